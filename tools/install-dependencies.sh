@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building and testing Tellbox need, and only
+# those that are missing. Runs as root, or through sudo.
+set -euo pipefail
+
+packages=(
+    cmake g++ make pkg-config libgtest-dev libbenchmark-dev libgtk-3-dev
+    clang libclang-rt-14-dev
+    g++-mingw-w64-i686 binutils-mingw-w64-i686
+    wine wine32:i386
+    xvfb xauth xdotool x11-utils x11-apps imagemagick
+    icoutils zenity hyperfine zip
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+        missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+echo "Installing: ${missing[*]}"
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${sudo[@]}" dpkg --add-architecture i386
+fi
+"${sudo[@]}" apt-get update -q
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
