@@ -1,0 +1,268 @@
+// Test driver that runs inside Wine: starts tellbox.exe with an exact command line,
+// finds the box it shows, checks what the platform holds for it, presses OK and
+// checks the exit status.
+//
+//   box_driver.exe TELLBOX.EXE CASE [--hold MS]   run one case from box_cases.inc; with
+//                                                 --hold, print "box shown" and wait MS
+//                                                 milliseconds before pressing OK
+//   box_driver.exe TELLBOX.EXE --list              print the case names
+//
+// TELLBOX.EXE may be a Windows path or a Unix one, which Wine sees on drive Z:.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+const char kUsageCaption[] = "Tellbox V1.03 expects message-comma-title.";
+
+// Lines 1 to 6 are fixed; 7 and 8 are the tagline and the support address.
+const char kUsageText[] = "Syntax is  :-  'Tellbox message text, Title Caption'\r"
+                          "\r"
+                          "\tBound text in double-quotes (\") if includes a comma.\r"
+                          "\tText may include \\r or \\n for new line, \\t for tab.\r"
+                          "\r"
+                          "\r"
+                          "Tell tools - tiny helpers that speak up for your batch files.\r"
+                          "support@tellbox.example";
+
+// A command line of 32,766 characters, the most CreateProcess takes with its NUL.
+const size_t kLongestText = 24000;
+const size_t kLongestCaption = 32766 - 2 - kLongestText - 1;
+
+std::string LongestText()
+{
+    std::string text;
+    while (text.size() < kLongestText)
+        text += "abcdefghi ";
+    return text;
+}
+
+std::string LongestCaption()
+{
+    return std::string(kLongestCaption, 'c');
+}
+
+std::string LongestCommandLine()
+{
+    return "p " + LongestText() + "," + LongestCaption();
+}
+
+struct BoxCase
+{
+    const char *name;
+    std::string commandLine;
+    std::string title;
+    std::string body;
+};
+
+#define BOX_CASE(name, commandLine, title, body) {#name, commandLine, title, body},
+const BoxCase kCases[] = {
+#include "box_cases.inc"
+};
+#undef BOX_CASE
+
+int failures = 0;
+
+void Check(bool ok, const char *what)
+{
+    if (!ok)
+    {
+        std::printf("FAIL: %s\n", what);
+        ++failures;
+    }
+}
+
+std::string Escaped(const std::string &bytes)
+{
+    std::string out;
+    for (unsigned char byte : bytes)
+    {
+        char hex[8];
+        if (byte >= 0x20 && byte < 0x7f && byte != '\\')
+            out += static_cast<char>(byte);
+        else
+            std::snprintf(hex, sizeof hex, "\\x%02x", byte), out += hex;
+    }
+    return out.size() > 200 ? out.substr(0, 200) + "..." : out;
+}
+
+void CheckText(const std::string &actual, const std::string &expected, const char *what)
+{
+    if (actual == expected) return;
+    std::printf("FAIL: %s\n  expected (%zu bytes): %s\n  actual   (%zu bytes): %s\n", what,
+                expected.size(), Escaped(expected).c_str(), actual.size(), Escaped(actual).c_str());
+    ++failures;
+}
+
+std::string WindowText(HWND window)
+{
+    const LRESULT length = SendMessageA(window, WM_GETTEXTLENGTH, 0, 0);
+    std::vector<char> text(static_cast<size_t>(length) + 2, '\0');
+    SendMessageA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    return text.data();
+}
+
+std::string ClassName(HWND window)
+{
+    char name[64] = "";
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+struct Windows
+{
+    DWORD processId;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectProcessWindow(HWND window, LPARAM context)
+{
+    auto *windows = reinterpret_cast<Windows *>(context);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == windows->processId && IsWindowVisible(window)) windows->found.push_back(window);
+    return TRUE;
+}
+
+BOOL CALLBACK CollectChild(HWND window, LPARAM context)
+{
+    reinterpret_cast<std::vector<HWND> *>(context)->push_back(window);
+    return TRUE;
+}
+
+std::vector<HWND> VisibleTopLevelWindows(DWORD processId)
+{
+    Windows windows{processId, {}};
+    EnumWindows(CollectProcessWindow, reinterpret_cast<LPARAM>(&windows));
+    return windows.found;
+}
+
+// Waits until the process shows a dialog-class window, or ends, or 20 s pass.
+HWND WaitForBox(const PROCESS_INFORMATION &process)
+{
+    for (int tick = 0; tick < 2000; ++tick)
+    {
+        for (HWND window : VisibleTopLevelWindows(process.dwProcessId))
+            if (ClassName(window) == "#32770") return window;
+        if (WaitForSingleObject(process.hProcess, 10) == WAIT_OBJECT_0) return nullptr;
+    }
+    return nullptr;
+}
+
+bool IsIconControl(HWND control)
+{
+    return ClassName(control) == "Static" &&
+           (GetWindowLongA(control, GWL_STYLE) & SS_TYPEMASK) == SS_ICON;
+}
+
+void CheckBox(HWND box, DWORD processId, const BoxCase &c, HWND &okButton)
+{
+    CheckText(WindowText(box), c.title, "title");
+    Check(GetWindow(box, GW_OWNER) == nullptr, "the box has no owner");
+    Check((GetWindowLongA(box, GWL_EXSTYLE) & WS_EX_TOPMOST) == 0, "the box is not topmost");
+    Check(VisibleTopLevelWindows(processId).size() == 1, "the box is the only window");
+
+    std::vector<HWND> children;
+    EnumChildWindows(box, CollectChild, reinterpret_cast<LPARAM>(&children));
+    std::vector<HWND> buttons, icons, texts;
+    for (HWND child : children)
+    {
+        if (!IsWindowVisible(child)) continue;
+        if (ClassName(child) == "Button")
+            buttons.push_back(child);
+        else if (IsIconControl(child))
+            icons.push_back(child);
+        else if (ClassName(child) == "Static")
+            texts.push_back(child);
+    }
+
+    Check(buttons.size() == 1, "exactly one button");
+    if (!buttons.empty())
+    {
+        okButton = buttons[0];
+        Check(GetDlgCtrlID(okButton) == IDOK, "the button is OK");
+        CheckText(WindowText(okButton), "OK", "button text");
+    }
+    Check(icons.size() == 1, "one icon is shown");
+    if (!icons.empty())
+        Check(SendMessageA(icons[0], STM_GETICON, 0, 0) != 0, "the icon control holds an icon");
+    Check(texts.size() == 1, "one text control");
+    if (!texts.empty()) CheckText(WindowText(texts[0]), c.body, "body");
+}
+
+// Wine shows the Unix root as drive Z:.
+std::string WindowsPath(std::string path)
+{
+    if (path[0] != '/') return path;
+    for (char &byte : path)
+        if (byte == '/') byte = '\\';
+    return "Z:" + path;
+}
+
+int RunCase(const std::string &exe, const BoxCase &c, DWORD holdMilliseconds)
+{
+    std::vector<char> commandLine(c.commandLine.begin(), c.commandLine.end());
+    commandLine.push_back('\0');
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &process))
+    {
+        std::printf("FAIL: CreateProcess error %lu\n", GetLastError());
+        return 1;
+    }
+
+    HWND box = WaitForBox(process);
+    Check(box != nullptr, "a box appears");
+    HWND okButton = nullptr;
+    if (box != nullptr) CheckBox(box, process.dwProcessId, c, okButton);
+    if (box != nullptr && holdMilliseconds > 0)
+    {
+        std::printf("box shown\n");
+        std::fflush(stdout);
+        Sleep(holdMilliseconds);
+    }
+    if (okButton != nullptr) PostMessageA(okButton, BM_CLICK, 0, 0);
+
+    if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0)
+    {
+        Check(false, "the process ends after OK");
+        TerminateProcess(process.hProcess, 99);
+    }
+    DWORD status = 0;
+    GetExitCodeProcess(process.hProcess, &status);
+    Check(status == IDOK, "exit status is 1");
+    std::printf("%s: exit status %lu\n", c.name, status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return failures == 0 ? 0 : 1;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const bool hold = argc == 5 && std::strcmp(argv[3], "--hold") == 0;
+    if (argc != 3 && !hold)
+    {
+        std::fprintf(stderr, "usage: box_driver TELLBOX.EXE CASE|--list [--hold MS]\n");
+        return 2;
+    }
+    const DWORD holdMilliseconds = hold ? std::strtoul(argv[4], nullptr, 10) : 0;
+    for (const BoxCase &c : kCases)
+    {
+        if (std::strcmp(argv[2], "--list") == 0)
+            std::printf("%s\n", c.name);
+        else if (std::strcmp(argv[2], c.name) == 0)
+            return RunCase(WindowsPath(argv[1]), c, holdMilliseconds);
+    }
+    if (std::strcmp(argv[2], "--list") == 0) return 0;
+    std::fprintf(stderr, "no case named %s\n", argv[2]);
+    return 2;
+}
