@@ -8,6 +8,7 @@ export WINEDEBUG=-all
 
 rm -f "$screenshot"
 coproc wine "$driver" "$tellbox" "$case" --hold 2000
+driver_pid=$COPROC_PID # bash forgets COPROC_PID once the driver ends
 while IFS= read -r line <&"${COPROC[0]}"; do
     printf '%s\n' "$line"
     if [ "${line%$'\r'}" = "box shown" ]; then
@@ -15,6 +16,7 @@ while IFS= read -r line <&"${COPROC[0]}"; do
         echo "screenshot: $screenshot"
     fi
 done
-wait "$COPROC_PID" && status=0 || status=$?
+wait "$driver_pid" && status=0 || status=$?
+wineserver -k 2>/dev/null || true
 [ -s "$screenshot" ] || { echo "no screenshot taken"; status=1; }
 exit "$status"
