@@ -9,7 +9,7 @@ packages=(
     g++-mingw-w64-i686 binutils-mingw-w64-i686
     wine wine32:i386
     xvfb xauth xdotool x11-utils x11-apps imagemagick
-    icoutils zenity hyperfine zip
+    icoutils zenity hyperfine zip unzip
 )
 
 missing=()
