@@ -11,6 +11,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include "process_windows.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -108,51 +110,10 @@ std::string WindowText(HWND window)
     return text.data();
 }
 
-std::string ClassName(HWND window)
-{
-    char name[64] = "";
-    GetClassNameA(window, name, sizeof name);
-    return name;
-}
-
-struct Windows
-{
-    DWORD processId;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectProcessWindow(HWND window, LPARAM context)
-{
-    auto *windows = reinterpret_cast<Windows *>(context);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner == windows->processId && IsWindowVisible(window)) windows->found.push_back(window);
-    return TRUE;
-}
-
 BOOL CALLBACK CollectChild(HWND window, LPARAM context)
 {
     reinterpret_cast<std::vector<HWND> *>(context)->push_back(window);
     return TRUE;
-}
-
-std::vector<HWND> VisibleTopLevelWindows(DWORD processId)
-{
-    Windows windows{processId, {}};
-    EnumWindows(CollectProcessWindow, reinterpret_cast<LPARAM>(&windows));
-    return windows.found;
-}
-
-// Waits until the process shows a dialog-class window, or ends, or 20 s pass.
-HWND WaitForBox(const PROCESS_INFORMATION &process)
-{
-    for (int tick = 0; tick < 2000; ++tick)
-    {
-        for (HWND window : VisibleTopLevelWindows(process.dwProcessId))
-            if (ClassName(window) == "#32770") return window;
-        if (WaitForSingleObject(process.hProcess, 10) == WAIT_OBJECT_0) return nullptr;
-    }
-    return nullptr;
 }
 
 bool IsIconControl(HWND control)

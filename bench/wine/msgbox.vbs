@@ -1,0 +1,1 @@
+MsgBox "Hello", vbInformation, " World"
