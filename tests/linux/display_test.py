@@ -1,0 +1,368 @@
+#!/usr/bin/python3
+"""Display tests of the Linux tellbox: one case of the table below per run.
+
+Each run starts its own Xvfb (on a free display, found with -displayfd) and its own
+session bus, so runs can go in parallel. It starts tellbox there, waits for its window,
+reads the title back from the X server and the label over the accessibility bus, closes
+the box the case's way and checks the exit status and an empty stderr. The no_display
+case runs tellbox with no display at all.
+
+    display_test.py --list
+    display_test.py --program PATH --request-close PATH CASE
+"""
+
+import argparse
+import os
+import re
+import select
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from typing import NamedTuple, Optional
+
+USAGE_TITLE = b"Tellbox V1.03 expects message-comma-title."
+USAGE_FIRST_LINE = "Syntax is  :-  'Tellbox message text, Title Caption'"
+IDOK = 1
+
+START_TIMEOUT = 15.0  # Xvfb, the bus, the window: generous, for loaded machines
+EXIT_TIMEOUT = 10.0  # from closing the box to the end of the process
+POLL_INTERVAL = 0.02
+
+
+class Case(NamedTuple):
+    args: list  # the words after the program name, as bytes
+    title: bytes  # the window title, exactly
+    text: Optional[str]  # the label, exactly; None: only its first line is checked
+    close: str  # Return, Escape, click (on OK) or window (the close button's request)
+
+
+CASES = {
+    "typical_run_enter": Case(
+        [b'"Disk C: 90% full,\\nplease clean up", Disk monitor'],
+        b" Disk monitor",
+        "Disk C: 90% full,\nplease clean up",
+        "Return",
+    ),
+    "words_joined_escape": Case([b"Hello,", b"World"], b" World", "Hello", "Escape"),
+    "ok_clicked": Case([b"Click, OK"], b" OK", "Click", "click"),
+    "close_button": Case([b"Bye, Closing"], b" Closing", "Bye", "window"),
+    "usage_when_bare": Case([], USAGE_TITLE, None, "Return"),
+    "empty_caption": Case([b"Hello"], b"", "Hello", "Return"),
+    "empty_caption_after_comma": Case([b"Hello,"], b"", "Hello", "Escape"),
+    "markup_shown_verbatim": Case(  # well-formed markup, so nothing falls back to plain text
+        [b"<b>bold</b> &amp; &lt;i&gt;, <u>T</u> &lt;"],
+        b" <u>T</u> &lt;",
+        "<b>bold</b> &amp; &lt;i&gt;",
+        "Return",
+    ),
+    "escapes_tab_and_line_breaks": Case(
+        [b'"a\\tb\\nc\\rd", tab\\tkept'], b" tab\\tkept", "a\tb\nc\nd", "Return"
+    ),
+    "raw_carriage_return_breaks_line": Case(
+        [b"one\rtwo\r\nthree, T"], b" T", "one\rtwo\r\nthree", "Return"
+    ),
+    "invalid_utf8_replaced": Case(
+        [b"\xff\xfe ok \xe2\x9c, \xc3x"],
+        b" \xef\xbf\xbdx",
+        "\ufffd\ufffd ok \ufffd\ufffd",
+        "Return",
+    ),
+    "utf8_unchanged": Case(
+        ["Grüße ✓ 😀, Größe ✓".encode()], " Größe ✓".encode(), "Grüße ✓ 😀", "Escape"
+    ),
+}
+
+NO_DISPLAY_CASE = "no_display"
+
+
+def fail(message):
+    raise AssertionError(message)
+
+
+def expect_equal(what, actual, expected):
+    if actual != expected:
+        fail(f"{what}: got {actual!r}, expected {expected!r}")
+
+
+def wait_for(what, probe, timeout=START_TIMEOUT):
+    """Calls probe until it returns something true; fails after timeout seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = probe()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            fail(f"timed out waiting for {what}")
+        time.sleep(POLL_INTERVAL)
+
+
+def read_line_from(fd, what):
+    """One line that a starting server writes to fd, within START_TIMEOUT."""
+    data = b""
+    deadline = time.monotonic() + START_TIMEOUT
+    while not data.endswith(b"\n"):
+        ready, _, _ = select.select([fd], [], [], max(0.0, deadline - time.monotonic()))
+        if not ready:
+            fail(f"timed out waiting for {what}")
+        chunk = os.read(fd, 256)
+        if not chunk:
+            fail(f"{what}: the server ended before it was ready")
+        data += chunk
+    return data.decode().strip()
+
+
+class Processes:
+    """Started processes, each in a session of its own; all are killed on exit, and
+    by the kernel should this driver die first."""
+
+    def __init__(self):
+        self.started = []
+
+    def start(self, command, **options):
+        command = ["setpriv", "--pdeathsig", "KILL", "--", *command]
+        process = subprocess.Popen(command, start_new_session=True, **options)
+        self.started.append(process)
+        return process
+
+    def start_reporting(self, command, what, **options):
+        """Starts a server that writes one line to a pipe when ready; returns that line."""
+        read_end, write_end = os.pipe()
+        try:
+            command = [word.replace("{fd}", str(write_end)) for word in command]
+            self.start(command, pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **options)
+            os.close(write_end)
+            write_end = -1
+            return read_line_from(read_end, what)
+        finally:
+            os.close(read_end)
+            if write_end >= 0:
+                os.close(write_end)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        for process in reversed(self.started):
+            try:
+                os.killpg(process.pid, signal.SIGKILL)  # the whole group: bus services too
+            except ProcessLookupError:
+                pass
+            process.wait()
+
+
+def run_tool(*command):
+    """Runs an X tool to its end; returns its stdout."""
+    result = subprocess.run(command, capture_output=True, timeout=START_TIMEOUT)
+    if result.returncode != 0:
+        fail(f"{command[0]} failed: {result.stderr.decode(errors='replace').strip()}")
+    return result.stdout
+
+
+def visible_window_of(pid):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                           capture_output=True, timeout=START_TIMEOUT)
+    windows = found.stdout.split()
+    return windows[0].decode() if found.returncode == 0 and windows else None
+
+
+def title_of(window):
+    name = run_tool("xdotool", "getwindowname", window)
+    expect_equal("getwindowname ends with a line feed", name[-1:], b"\n")
+    # A title that is set, even to "", is a _NET_WM_NAME property; a missing one is not found.
+    net_name = run_tool("xprop", "-id", window, "-notype", "_NET_WM_NAME").decode()
+    if not net_name.startswith("_NET_WM_NAME = "):
+        fail(f"the window has no _NET_WM_NAME: {net_name.strip()}")
+    return name[:-1]
+
+
+def check_window_kind(window):
+    """A modal dialog with no parent window."""
+    transient = run_tool("xprop", "-id", window, "WM_TRANSIENT_FOR").decode()
+    if "not found" not in transient:
+        fail(f"the box has a parent: {transient.strip()}")
+    kind = run_tool("xprop", "-id", window, "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE").decode()
+    for atom in ("_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_STATE_MODAL"):
+        if atom not in kind:
+            fail(f"{atom} missing: {kind.strip()}")
+
+
+class Accessible:
+    """The box as the accessibility bus describes it."""
+
+    def __init__(self, pid):
+        import gi  # only now: the session bus address must be in the environment first
+
+        gi.require_version("Atspi", "2.0")
+        from gi.repository import Atspi
+
+        self.atspi = Atspi
+        self.application = wait_for("the box on the accessibility bus",
+                                    lambda: self.find_application(pid))
+
+    def find_application(self, pid):
+        desktop = self.atspi.get_desktop(0)
+        desktop.clear_cache()
+        for i in range(desktop.get_child_count()):
+            application = desktop.get_child_at_index(i)
+            if application is not None and application.get_process_id() == pid:
+                if self.with_role("PUSH_BUTTON", application):
+                    return application
+        return None
+
+    def with_role(self, role, node=None):
+        node = node or self.application
+        wanted = getattr(self.atspi.Role, role)
+        found = [node] if node.get_role() == wanted else []
+        for i in range(node.get_child_count()):
+            found += self.with_role(role, node.get_child_at_index(i))
+        return found
+
+    def text_of(self, label):
+        text = self.atspi.Text
+        return text.get_text(label, 0, text.get_character_count(label))
+
+    def lines_of(self, label):
+        """The label's text as laid out, line by line, with line ends removed."""
+        text, lines, offset = self.atspi.Text, [], 0
+        while offset < text.get_character_count(label):
+            line = text.get_string_at_offset(label, offset, self.atspi.TextGranularity.LINE)
+            if line.end_offset <= offset:
+                fail(f"no progress through the lines at offset {offset}")
+            lines.append(line.content.rstrip("\r\n"))
+            offset = line.end_offset
+        return lines
+
+    def centre_of(self, node):
+        box = self.atspi.Component.get_extents(node, self.atspi.CoordType.SCREEN)
+        return box.x + box.width // 2, box.y + box.height // 2
+
+
+def check_box_content(box, case):
+    """One OK button, the information icon, and the message in the first label."""
+    buttons = box.with_role("PUSH_BUTTON")
+    expect_equal("buttons", [button.get_name() for button in buttons], ["OK"])
+    if not box.with_role("ICON"):
+        fail("the box shows no icon")
+
+    labels = box.with_role("LABEL")
+    if not labels:
+        fail("the box has no label")
+    text = box.text_of(labels[0])
+    if case.text is not None:
+        expect_equal("text", text, case.text)
+    # Line feeds, carriage returns and CR LF pairs each end exactly one line on screen.
+    expect_equal("lines on screen", box.lines_of(labels[0]), re.split(r"\r\n|\r|\n", text))
+    return buttons[0]
+
+
+def close_box(case, window, button, box, request_close):
+    if case.close in ("Return", "Escape"):
+        run_tool("xdotool", "windowfocus", window)
+        run_tool("xdotool", "key", case.close)
+    elif case.close == "click":
+        x, y = box.centre_of(button)
+        run_tool("xdotool", "mousemove", str(x), str(y), "click", "1")
+    elif case.close == "window":
+        run_tool(request_close, window)
+    else:
+        fail(f"unknown way to close: {case.close}")
+
+
+def test_environment(**extra):
+    """The program's environment: nothing from the desktop the tests happen to run on."""
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
+                        "AT_SPI_BUS_ADDRESS", "NO_AT_BRIDGE", "GDK_BACKEND")}
+    # GTK's own allocations outlive the process on purpose; only ASan's other checks apply.
+    env["ASAN_OPTIONS"] = "detect_leaks=0"
+    env.update(extra)
+    return env
+
+
+def run_window_case(case, program, request_close, scratch):
+    with Processes() as processes:
+        display = ":" + processes.start_reporting(
+            ["Xvfb", "-displayfd", "{fd}", "-nolisten", "tcp", "-noreset",
+             "-screen", "0", "800x600x24"], "Xvfb")
+        # The bus starts the accessibility services, which keep their sockets in
+        # XDG_RUNTIME_DIR: a directory of this test's own, so parallel tests stay apart.
+        env = test_environment(DISPLAY=display, GDK_BACKEND="x11", XDG_RUNTIME_DIR=scratch)
+        env["DBUS_SESSION_BUS_ADDRESS"] = processes.start_reporting(
+            ["dbus-daemon", "--session", "--nofork", "--print-address={fd}"], "dbus-daemon",
+            env=env)
+        os.environ.update(env)  # for the accessibility client in this process
+
+        with open(os.path.join(scratch, "stderr"), "w+b") as stderr:
+            tellbox = processes.start([program, *case.args], env=env,
+                                      stdout=subprocess.DEVNULL, stderr=stderr)
+
+            def window_or_early_exit():
+                if tellbox.poll() is not None:
+                    fail(f"tellbox ended with {tellbox.returncode} before showing a window")
+                return visible_window_of(tellbox.pid)
+
+            window = wait_for("the window", window_or_early_exit)
+            expect_equal("title", title_of(window), case.title)
+            check_window_kind(window)
+            box = Accessible(tellbox.pid)
+            button = check_box_content(box, case)
+            if case.text is None:
+                expect_equal("first line", box.lines_of(box.with_role("LABEL")[0])[0],
+                             USAGE_FIRST_LINE)
+
+            close_box(case, window, button, box, request_close)
+            try:
+                status = tellbox.wait(EXIT_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                fail(f"tellbox still runs {EXIT_TIMEOUT} s after {case.close}")
+            expect_equal("exit status", status, IDOK)
+            stderr.seek(0)
+            expect_equal("stderr", stderr.read(), b"")
+
+
+def run_no_display_case(program, scratch):
+    env = test_environment(XDG_RUNTIME_DIR=scratch)  # no Wayland socket to be found either
+    try:
+        result = subprocess.run([program, "Hello, World"], env=env, capture_output=True,
+                                timeout=EXIT_TIMEOUT, start_new_session=True)
+    except subprocess.TimeoutExpired:
+        fail(f"tellbox still runs {EXIT_TIMEOUT} s without a display")
+    expect_equal("exit status", result.returncode, 0)
+    expect_equal("stdout", result.stdout, b"")
+    lines = result.stderr.splitlines(keepends=True)
+    if len(lines) != 1 or not lines[0].strip() or not lines[0].endswith(b"\n"):
+        fail(f"stderr should be one line: {result.stderr!r}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--list", action="store_true", help="print the case names")
+    parser.add_argument("--program", help="the tellbox to test")
+    parser.add_argument("--request-close", help="the request_close helper")
+    parser.add_argument("case", nargs="?", choices=[*CASES, NO_DISPLAY_CASE])
+    options = parser.parse_args()
+    if options.list:
+        print(";".join([*CASES, NO_DISPLAY_CASE]))
+        return 0
+    if not (options.case and options.program and options.request_close):
+        parser.error("--program, --request-close and a case are needed")
+
+    with tempfile.TemporaryDirectory(prefix="tellbox-display-test-") as scratch:
+        try:
+            if options.case == NO_DISPLAY_CASE:
+                run_no_display_case(options.program, scratch)
+            else:
+                run_window_case(CASES[options.case], options.program, options.request_close,
+                                scratch)
+        except AssertionError as failure:
+            print(f"FAIL {options.case}: {failure}", file=sys.stderr)
+            return 1
+    print(f"ok {options.case}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,33 @@
+// Test helper: asks a top-level window to close, as a window manager's close button
+// does, by sending it a WM_DELETE_WINDOW message. Usage: request_close WINDOW-ID
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char **argv)
+{
+    if (argc != 2)
+    {
+        std::fputs("usage: request_close WINDOW-ID\n", stderr);
+        return 2;
+    }
+    Display *display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+    {
+        std::fputs("request_close: cannot open the display\n", stderr);
+        return 2;
+    }
+
+    const Window window = std::strtoul(argv[1], nullptr, 0);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XCloseDisplay(display); // flushes the message
+    return 0;
+}
