@@ -34,7 +34,8 @@ wait_for_line() {
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$scratch/display" 2>/dev/null &
 pids+=($!)
 wait_for_line "$scratch/display" Xvfb
-export DISPLAY=:$(cat "$scratch/display") GDK_BACKEND=x11 XDG_RUNTIME_DIR=$scratch
+DISPLAY=:$(cat "$scratch/display")
+export DISPLAY GDK_BACKEND=x11 XDG_RUNTIME_DIR=$scratch
 unset WAYLAND_DISPLAY
 
 # The bus starts after the display, as on a desktop: the accessibility bus it launches

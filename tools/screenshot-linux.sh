@@ -35,7 +35,8 @@ wait_until() {
 Xvfb -displayfd 3 -nolisten tcp -screen 0 640x400x24 3>"$scratch/display" 2>/dev/null &
 pids+=($!)
 wait_until Xvfb test -s "$scratch/display"
-export DISPLAY=:$(cat "$scratch/display")
+DISPLAY=:$(cat "$scratch/display")
+export DISPLAY
 
 framed=false
 if command -v openbox >/dev/null; then
