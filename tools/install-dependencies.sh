@@ -10,7 +10,7 @@ packages=(
     wine wine32:i386
     xvfb xauth xdotool x11-utils x11-apps imagemagick
     icoutils zenity hyperfine zip unzip
-    gcc libx11-dev dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
+    python3 gcc libx11-dev dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
 )
 
 missing=()
