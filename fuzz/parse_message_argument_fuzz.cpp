@@ -14,7 +14,7 @@
 #include "message_request.h"
 
 #include "exact_input.h"
-#include "fuzz_heap.h"
+#include "test_heap.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -115,12 +115,12 @@ Result ParseAndCheckBuffers(const std::string &bytes)
     const MessageRequest request = ParseMessageArgument(argument.Bytes());
 
     Require(request.text != nullptr && request.caption != nullptr);
-    const std::vector<fuzz_heap::Buffer> &buffers = fuzz_heap::Buffers();
+    const std::vector<test_heap::Buffer> &buffers = test_heap::Buffers();
     Require(buffers.size() == 2);
     Require(request.text == buffers[0].bytes || request.text == buffers[1].bytes);
     Require(request.caption == buffers[0].bytes || request.caption == buffers[1].bytes);
     Require(request.text != request.caption);
-    for (const fuzz_heap::Buffer &buffer : buffers)
+    for (const test_heap::Buffer &buffer : buffers)
     {
         Require(buffer.size == bytes.size() + kBufferSlack);
         Require(std::memchr(buffer.bytes, '\0', buffer.size) != nullptr);
@@ -128,7 +128,7 @@ Result ParseAndCheckBuffers(const std::string &bytes)
     Require(std::string(argument.Bytes()) == bytes);
 
     Result result{request.text, request.caption};
-    fuzz_heap::ReleaseAll();
+    test_heap::Reset();
     return result;
 }
 
@@ -191,11 +191,11 @@ void CheckRefusedHeap(const std::string &bytes)
     for (int grants = 0; grants <= 1; ++grants)
     {
         ExactInput argument(bytes.data(), bytes.size());
-        fuzz_heap::RefuseAfter(grants);
+        test_heap::FailAfter(grants);
         const MessageRequest request = ParseMessageArgument(argument.Bytes());
         Require(request.text == nullptr && request.caption == nullptr);
         Require(std::string(argument.Bytes()) == bytes);
-        fuzz_heap::ReleaseAll();
+        test_heap::Reset();
     }
 }
 } // namespace

@@ -1,5 +1,6 @@
-// A heap for tests: exact-size buffers (so ASan sees any byte past the end) that the
-// test can make run out.
+// A heap for tests and fuzzers: exact-size buffers (so ASan sees any byte past the end),
+// filled with a non-zero byte (so a result left unterminated shows), recorded so they can
+// be checked and released, and a heap that can be made to run out.
 #pragma once
 
 #include <cstddef>
@@ -7,11 +8,20 @@
 
 namespace test_heap
 {
+struct Buffer
+{
+    char *bytes;
+    std::size_t size;
+};
+
 // Makes every request after the first `successes` fail; -1 lets every request succeed.
 void FailAfter(int successes);
 
-// Sizes of the buffers handed out since the last Reset, in order.
-const std::vector<std::size_t> &Sizes();
+// The buffers handed out since the last Reset, in order.
+const std::vector<Buffer> &Buffers();
+
+// Their sizes, in order.
+std::vector<std::size_t> Sizes();
 
 // Releases every buffer handed out and lets requests succeed again.
 void Reset();
