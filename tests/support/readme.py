@@ -86,19 +86,28 @@ def blocks_of(lines, section, language):
             if block.section == section and block.language == language]
 
 
+class Row(NamedTuple):
+    command: str
+    text: str  # the cells, as written
+    title: str
+
+
 def syntax_table(lines):
-    """The rows of the table under "## Syntax": (command line, Box)."""
+    """The rows of the table under "## Syntax"."""
     rows, section = [], ""
     for line in lines:
         if line.startswith("## "):
             section = line[3:].strip()
         row = re.fullmatch(r"\| `(tellbox .*)` \| (.*) \| (.*) \|", line)
         if section == "Syntax" and row:
-            command = row.group(1)
-            cells = [table_cell(command, cell, field)
-                     for cell, field in ((row.group(2), "text"), (row.group(3), "title"))]
-            rows.append((command, Box(*cells)))
+            rows.append(Row(*row.groups()))
     return rows
+
+
+def row_box(row):
+    """The box a row of the syntax table describes."""
+    return Box(table_cell(row.command, row.text, "text"),
+               table_cell(row.command, row.title, "title"))
 
 
 def table_cell(command, cell, field):

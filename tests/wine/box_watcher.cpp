@@ -18,9 +18,9 @@
 //
 // PROCESS is the file name of the box's program; TEXTS and BUTTONS are the texts of
 // its text controls and buttons, each joined by "|"; STATUS is an exit status, or
-// "running" when the process did not end within 10 s. Bytes other
-// than printable ASCII, backslashes and "|" are written as \xNN. The watcher exits with
-// 0 once the command has ended and 1 if it is still running after 50 s.
+// "running" when the process did not end within 10 s. Bytes other than printable
+// ASCII, backslashes and "|" are written as \xNN. The watcher exits with 0 once the
+// command has ended, and with 1 if it still runs after 50 s.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 

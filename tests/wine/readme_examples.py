@@ -19,13 +19,14 @@ Needs WINEPREFIX set to a prepared prefix.
 
 import argparse
 import codecs
+import functools
 import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
-from typing import List, NamedTuple
+from typing import Callable, List, NamedTuple
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import readme  # noqa: E402
@@ -40,36 +41,47 @@ class Case(NamedTuple):
     script_name: str
     command: str  # {script} stands for the script's Windows path
     beside: bool  # tellbox.exe next to the script (and the working folder), else on PATH
-    shown: list  # readme.expected_of's result
+    expected: Callable[[], list]  # readme.expected_of's result; fails for lines it lacks
     echo_boxes: bool  # the script host shows printed lines as boxes of its own
 
 
 def batch_case(block, beside):
     return Case(block.lines, "example.bat", 'cmd /c "{script}"', beside,
-                readme.expected_of(block.lines), False)
+                functools.partial(readme.expected_of, block.lines), False)
+
+
+def syntax_case(row):
+    return Case([], "", f"cmd /c {row.command}", False, lambda: [readme.row_box(row)], False)
+
+
+def powershell_case(block, line):
+    """The line PowerShell hands on after --%, started directly."""
+    def expected():
+        readme.expected_of(block.lines)  # every line of the block is known
+        return readme.expected_of([line])
+
+    return Case([], "", "tellbox.exe" + line.split("--%", 1)[1], True, expected, False)
 
 
 def cases(lines):
     """Every Windows example of the README, by name; the name says where it is."""
     found = {}
-    found["first_example"] = batch_case(readme.blocks_of(lines, "", "bat")[0], beside=True)
+    for block in readme.blocks_of(lines, "", "bat")[:1]:
+        found["first_example"] = batch_case(block, beside=True)
     for i, block in enumerate(readme.blocks_of(lines, WINDOWS_SECTION, "bat"), 1):
         found[f"batch_file_{i}"] = batch_case(block, beside=False)
-    for i, (command, box) in enumerate(readme.syntax_table(lines), 1):
-        found[f"syntax_{i}"] = Case([], "", f"cmd /c {command}", False, [box], False)
+    for i, row in enumerate(readme.syntax_table(lines), 1):
+        found[f"syntax_{i}"] = syntax_case(row)
     for block in readme.blocks_of(lines, WINDOWS_SECTION, "vbscript"):
-        shown = readme.expected_of(block.lines)
+        shown = functools.partial(readme.expected_of, block.lines)
         found["vbscript_wscript"] = Case(block.lines, "example.vbs", 'wscript "{script}"', True,
                                          shown, True)
         found["vbscript_cscript"] = Case(block.lines, "example.vbs",
                                          'cscript //nologo "{script}"', True, shown, False)
     for block in readme.blocks_of(lines, WINDOWS_SECTION, "powershell"):
-        readme.expected_of(block.lines)  # every line has an expected result
         calls = [line for line in block.lines if readme.calls_tellbox(line)]
         for i, line in enumerate(calls, 1):
-            tail = line.split("--%", 1)[1]
-            found[f"powershell_{i}"] = Case([], "", f"tellbox.exe{tail}", True,
-                                            readme.expected_of([line]), False)
+            found[f"powershell_{i}"] = powershell_case(block, line)
     return found
 
 
@@ -89,7 +101,7 @@ class Seen(NamedTuple):
 
 
 def watch(case, watcher, tellbox, scratch):
-    """Runs the case's command under the watcher: (events, status lines, exit, stdout)."""
+    """Runs the case's command under the watcher: (events, statuses, exit, the run)."""
     work, bin_dir = os.path.join(scratch, "work"), os.path.join(scratch, "bin")
     os.makedirs(work)
     os.makedirs(bin_dir)
@@ -122,7 +134,7 @@ def watch(case, watcher, tellbox, scratch):
     return events, statuses, exit_status, result
 
 
-def check(case, events, statuses, exit_status, watcher_status):
+def check(case, expected, events, statuses, exit_status, watcher_status):
     """Failures, as lines of text; none when the example showed what it must."""
     failures = []
     if watcher_status != 0:
@@ -147,9 +159,9 @@ def check(case, events, statuses, exit_status, watcher_status):
                            if event.program.lower() == "tellbox.exe"]
     if any(status != "1" for status in statuses_of_tellbox):
         failures.append(f"tellbox.exe's exit statuses: {statuses_of_tellbox}, expected 1 each")
-    if seen != case.shown:
+    if seen != expected:
         failures.append("shown, in order:\n" + "\n".join(f"    {item!r}" for item in seen) +
-                        "\n  expected:\n" + "\n".join(f"    {item!r}" for item in case.shown))
+                        "\n  expected:\n" + "\n".join(f"    {item!r}" for item in expected))
     return failures
 
 
@@ -161,37 +173,41 @@ def main():
     parser.add_argument("--tellbox", help="the tellbox.exe to test")
     parser.add_argument("case", nargs="?")
     options = parser.parse_args()
-    lines = readme.read_readme(options.readme)
-    try:
-        found = cases(lines)
-    except AssertionError as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        return 1
+    found = cases(readme.read_readme(options.readme))
     if options.list:
         print(";".join(found))
         return 0
     if not (options.case and options.watcher and options.tellbox):
         parser.error("--watcher, --tellbox and a case are needed")
-    if options.case not in found:
-        print(f"FAIL: the README has no example {options.case} (any more); reconfigure",
-              file=sys.stderr)
-        return 1
-
-    case = found[options.case]
-    with tempfile.TemporaryDirectory(prefix="tellbox-readme-") as scratch:
-        events, statuses, exit_status, result = watch(case, options.watcher, options.tellbox,
-                                                      scratch)
-    failures = check(case, events, statuses, exit_status, result.returncode)
-    print(f"{options.case}: {case.command}")
-    for line in case.script:
-        print(f"  | {line}")
+    try:
+        failures = run_case(found, options)
+    except AssertionError as failure:
+        failures = [str(failure)]
+    for failure in failures:
+        print(f"FAIL {options.case}: {failure}", file=sys.stderr)
     if failures:
-        print(result.stdout.decode("latin-1"), result.stderr.decode("latin-1"), sep="\n")
-        for failure in failures:
-            print(f"FAIL {options.case}: {failure}", file=sys.stderr)
         return 1
     print(f"ok {options.case}: the boxes and printed lines expected, in order")
     return 0
+
+
+def run_case(found, options):
+    """Runs one case, printing what it runs; returns its failures."""
+    if options.case not in found:
+        return [f"the README has no example {options.case} (any more); reconfigure"]
+    case = found[options.case]
+    print(f"{options.case}: {case.command}")
+    for line in case.script:
+        print(f"  | {line}")
+    expected = case.expected()
+    with tempfile.TemporaryDirectory(prefix="tellbox-readme-") as scratch:
+        events, statuses, exit_status, result = watch(case, options.watcher, options.tellbox,
+                                                      scratch)
+    failures = check(case, expected, events, statuses, exit_status, result.returncode)
+    if failures:
+        print("box_watcher.exe printed:", result.stdout.decode("latin-1"),
+              result.stderr.decode("latin-1"), sep="\n")
+    return failures
 
 
 if __name__ == "__main__":
