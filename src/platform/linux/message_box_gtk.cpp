@@ -13,6 +13,7 @@
 
 #include "box_copy.h"
 #include "box_fit.h"
+#include "compact_theme.h"
 #include "platform.h"
 
 #include <gdk/gdkx.h>
@@ -61,7 +62,7 @@ static GtkWidget *NewBoxWindow(const char *title)
     gtk_window_set_resizable(box, FALSE);
     if (GDK_IS_X11_DISPLAY(gtk_widget_get_display(window)))
         gtk_window_set_position(box, GTK_WIN_POS_CENTER); // by GTK: no window manager needed
-    gtk_window_set_default_icon_name("tellbox");      // the installed icon; none if it is not
+    gtk_window_set_default_icon_name("tellbox");          // the installed icon; none if it is not
     return window;
 }
 
@@ -104,8 +105,6 @@ static GtkWidget *NewTextView(Box *box)
     gtk_text_buffer_set_text(box->buffer, box->body, box->shownFirst);
     GtkWidget *view = gtk_text_view_new_with_buffer(box->buffer);
     g_object_unref(box->buffer);
-    if (box->body[box->shownFirst] != '\0')
-        g_signal_connect(view, "map-event", G_CALLBACK(OnMapped), box);
 
     GtkTextView *text = GTK_TEXT_VIEW(view);
     gtk_text_view_set_editable(text, FALSE);
@@ -243,6 +242,7 @@ int ShowGtkBox(const char *text, const char *caption)
         fputs("tellbox: cannot open the display\n", stderr);
         return 0;
     }
+    PreferCompactTheme(gdk_display_get_default());
 
     gchar *body = g_utf8_make_valid(text, -1);
     gchar *title = g_utf8_make_valid(caption, -1);
@@ -256,6 +256,8 @@ int ShowGtkBox(const char *text, const char *caption)
     gtk_container_add(GTK_CONTAINER(window), NewLayout(icon, area, button));
 
     g_signal_connect(window, "key-press-event", G_CALLBACK(OnKeyPress), &box);
+    if (body[box.shownFirst] != '\0')
+        g_signal_connect(window, "map-event", G_CALLBACK(OnMapped), &box);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     gtk_widget_grab_default(button);
     gtk_widget_grab_focus(button);

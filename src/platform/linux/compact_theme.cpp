@@ -1,0 +1,50 @@
+// Choosing the compact theme (compact_theme.css, built in as a resource) over GTK's
+// default one: the same look for a box, for a fraction of the start-up, since GTK
+// would otherwise parse its default theme's rules for every kind of widget.
+//
+// It applies only where the default theme would be used anyway: on X11 (on Wayland
+// GTK draws the window's frame, which the compact theme does not style) and where no
+// theme of the user's or desktop's own is named.
+#include "compact_theme.h"
+
+#include <gdk/gdkx.h>
+
+void tellbox_compact_theme_register_resource(); // by glib-compile-resources
+
+static const char kDefaultTheme[] = "Adwaita";
+
+static bool DesktopNamesAnotherTheme(GdkDisplay *display)
+{
+    GValue name = G_VALUE_INIT;
+    g_value_init(&name, G_TYPE_STRING);
+    const bool named =
+        gdk_screen_get_setting(gdk_display_get_default_screen(display), "gtk-theme-name", &name) &&
+        g_strcmp0(g_value_get_string(&name), kDefaultTheme) != 0;
+    g_value_unset(&name);
+    return named;
+}
+
+static bool IsSettingsFile(const char *configDir)
+{
+    gchar *path = g_build_filename(configDir, "gtk-3.0", "settings.ini", nullptr);
+    const bool exists = g_file_test(path, G_FILE_TEST_EXISTS);
+    g_free(path);
+    return exists;
+}
+
+// A GTK settings file may name a theme, or ask for the dark variant.
+static bool HasSettingsFile()
+{
+    if (IsSettingsFile("/etc") || IsSettingsFile(g_get_user_config_dir())) return true;
+    for (const gchar *const *dir = g_get_system_config_dirs(); *dir != nullptr; ++dir)
+        if (IsSettingsFile(*dir)) return true;
+    return false;
+}
+
+void PreferCompactTheme(GdkDisplay *display)
+{
+    if (!GDK_IS_X11_DISPLAY(display) || DesktopNamesAnotherTheme(display) || HasSettingsFile())
+        return;
+    tellbox_compact_theme_register_resource();
+    g_setenv("GTK_THEME", "TellboxCompact", FALSE); // a theme the user names still wins
+}
