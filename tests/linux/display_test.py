@@ -45,7 +45,7 @@ class Case(NamedTuple):
     close: str  # Return, Escape, click (on OK) or window (the close button's request)
     copy: Optional[str] = None  # a key that copies the box to the clipboard first
     wide: bool = False  # the window must be wider than tall
-    wraps: bool = False  # the body is longer than a line: the line check does not apply
+    wraps: Optional[str] = None  # one paragraph over lines: broken at "blanks" or "anywhere"
 
 
 def numbered_lines(count):
@@ -101,9 +101,9 @@ CASES = {
         "Return",
     ),
     "long_word_wraps": Case([LONG_WORD.encode() + b", Layout"], b" Layout", LONG_WORD, "Return",
-                            wraps=True),
+                            wraps="anywhere"),
     "paragraph_is_wide": Case([PARAGRAPH.encode() + b", Layout"], b" Layout", PARAGRAPH, "Return",
-                              wide=True, wraps=True),
+                              wide=True, wraps="blanks"),
     "copy_ctrl_c": Case(COPIED_ARGS, b" Menu & more", COPIED_TEXT, "Return", copy="ctrl+c"),
     "copy_ctrl_insert": Case(COPIED_ARGS, b" Menu & more", COPIED_TEXT, "Return",
                              copy="ctrl+Insert"),
@@ -319,10 +319,23 @@ def check_box_content(box, case):
     text = box.text_of(body)
     if case.text is not None:
         expect_equal("text", text, case.text)
-    if not case.wraps:
+    if case.wraps:
+        check_wrapped(box.lines_of(body), text, case.wraps)
+    else:
         # Line feeds, carriage returns and CR LF pairs each end exactly one line on screen.
         expect_equal("lines on screen", box.lines_of(body), re.split(r"\r\n|\r|\n", text))
-    return buttons[0], text
+    return body, buttons[0], text
+
+
+def check_wrapped(lines, text, breaks):
+    """One paragraph over several lines on screen, each character on one of them."""
+    if len(lines) < 2:
+        fail(f"the text is not wrapped: {len(lines)} line on screen")
+    expect_equal("the lines on screen, joined", "".join(lines), text)
+    if breaks == "blanks":
+        cut = [line for line in lines[:-1] if not line.endswith(" ")]
+        if cut:
+            fail(f"{len(cut)} lines end inside a word, the first: {cut[0]!r}")
 
 
 def geometry_of(window):
@@ -368,6 +381,17 @@ def check_on_screen(box, node, what):
     if width <= 0 or height <= 0 or x < 0 or y < 0 or \
             x + width > SCREEN_WIDTH or y + height > SCREEN_HEIGHT:
         fail(f"{what} is not on the screen: {width}x{height} at {x},{y}")
+
+
+def check_parts_shown(box, body, button):
+    """The text's visible part and the OK button under it, both on the screen."""
+    check_on_screen(box, body, "the text")
+    check_on_screen(box, button, "the OK button")
+    _, text_y, _, text_height = box.extents_of(body)
+    _, button_y, _, _ = box.extents_of(button)
+    if button_y < text_y + text_height:
+        fail(f"the OK button (top {button_y}) is not under the text "
+             f"(bottom {text_y + text_height})")
 
 
 def copied_box(title, text):
@@ -459,11 +483,11 @@ def run_window_case(case, program, request_close, scratch):
             expect_equal("title", title_of(window), case.title)
             check_window_kind(window)
             box = Accessible(tellbox.pid)
-            button, text = check_box_content(box, case)
+            body, button, text = check_box_content(box, case)
             if case.text is None:
                 expect_equal("first line", box.lines_of(body_of(box))[0], USAGE_FIRST_LINE)
             check_placement(window, case)
-            check_on_screen(box, button, "the OK button")
+            check_parts_shown(box, body, button)
             if case.copy:
                 check_copy(case, window, text, tellbox)
 
