@@ -75,6 +75,14 @@ def start_weston(processes, env, scratch):
     wait_for("weston's socket", ready)
 
 
+def buttons_below_title_bar(box):
+    """The box's own buttons; GTK draws the title bar, with its close button, itself."""
+    parts = [box.window.get_child_at_index(i) for i in range(box.window.get_child_count())]
+    title_bar = box.atspi.Role.PANEL
+    return [button for part in parts if part.get_role() != title_bar
+            for button in box.with_role("PUSH_BUTTON", part)]
+
+
 def run_case(case, program, scratch):
     runtime = os.path.join(scratch, "runtime")
     os.mkdir(runtime, 0o700)
@@ -97,7 +105,7 @@ def run_case(case, program, scratch):
             if len(texts) != 1:
                 fail(f"{len(texts)} text views, expected one")
             expect_equal("text", box.text_of(texts[0]), case.text)
-            buttons = box.with_role("PUSH_BUTTON")
+            buttons = buttons_below_title_bar(box)
             expect_equal("buttons", [button.get_name() for button in buttons], ["OK"])
 
             box.activate(buttons[0], "click")
