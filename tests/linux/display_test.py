@@ -4,10 +4,10 @@
 Each run starts its own Xvfb (on a free display, found with -displayfd) and its own
 session bus, so runs can go in parallel. It starts tellbox there, waits for its window,
 reads the title back from the X server and the box's parts over the accessibility bus,
-checks that the window lies centred inside the screen with its OK button on screen,
-optionally copies the box with a key and reads the clipboard back, closes the box the
-case's way and checks the exit status and an empty stderr. The no_display case runs
-tellbox with no display at all.
+and checks that the window lies centred inside the screen, the text and the OK button
+under it on screen. A case may copy the box with a key and read the clipboard back.
+Then it closes the box the case's way and checks the exit status and an empty stderr.
+The no_display case runs tellbox with no display at all.
 
     display_test.py --list
     display_test.py --program PATH --request-close PATH CASE
@@ -238,13 +238,6 @@ class Accessible:
                                     lambda: self.find_application(pid))
         self.window = self.application.get_child_at_index(0)
 
-    def window_role(self):
-        """The top-level window's role name, if it is one that a box may have."""
-        role = self.window.get_role()
-        if role in (self.atspi.Role.DIALOG, self.atspi.Role.FRAME):
-            return self.window.get_role_name()
-        return "dialog or frame"
-
     def find_application(self, pid):
         desktop = self.atspi.get_desktop(0)
         desktop.clear_cache()
@@ -307,7 +300,8 @@ def body_of(box):
 
 def check_box_content(box, case):
     """A dialog named by its title, one OK button, the information icon, the message."""
-    expect_equal("role of the window", box.window.get_role_name(), box.window_role())
+    if box.window.get_role() not in (box.atspi.Role.DIALOG, box.atspi.Role.FRAME):
+        fail(f"the window's role is {box.window.get_role_name()}, not dialog or frame")
     expect_equal("accessible name", box.window.get_name(),
                  case.title.decode(errors="replace"))
     buttons = box.with_role("PUSH_BUTTON")
@@ -485,7 +479,7 @@ def run_window_case(case, program, request_close, scratch):
             box = Accessible(tellbox.pid)
             body, button, text = check_box_content(box, case)
             if case.text is None:
-                expect_equal("first line", box.lines_of(body_of(box))[0], USAGE_FIRST_LINE)
+                expect_equal("first line", box.lines_of(body)[0], USAGE_FIRST_LINE)
             check_placement(window, case)
             check_parts_shown(box, body, button)
             if case.copy:
