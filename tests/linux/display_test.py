@@ -306,8 +306,7 @@ def check_box_content(box, case):
                  case.title.decode(errors="replace"))
     buttons = box.with_role("PUSH_BUTTON")
     expect_equal("buttons", [button.get_name() for button in buttons], ["OK"])
-    if not box.with_role("ICON"):
-        fail("the box shows no icon")
+    expect_equal("icons", len(box.with_role("ICON")), 1)
 
     body = body_of(box)
     text = box.text_of(body)
