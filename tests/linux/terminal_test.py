@@ -1,0 +1,97 @@
+#!/usr/bin/python3
+"""The Linux tellbox's answers on the terminal: --help and --version, with no display.
+
+Each case runs the program with no display at all, so a case that tried to show a box
+would fail with status 0 and a line on stderr instead of the expected answer.
+
+    terminal_test.py --list
+    terminal_test.py --program PATH CASE
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+from typing import NamedTuple
+
+USAGE = (
+    "Tellbox V1.03 expects message-comma-title.\n"
+    "Syntax is  :-  'Tellbox message text, Title Caption'\n"
+    "\n"
+    "\tBound text in double-quotes (\") if includes a comma.\n"
+    "\tText may include \\r or \\n for new line, \\t for tab.\n"
+    "\n"
+    "\n"
+    "Tell tools - tiny helpers that speak up for your batch files.\n"
+    "support@tellbox.example\n"
+)
+
+
+class Case(NamedTuple):
+    args: list
+    stdout: str
+    status: int
+    stderr_lines: int = 0
+    stdout_file: str = ""  # where stdout goes instead of a pipe
+
+
+CASES = {
+    "help": Case(["--help"], USAGE, 0),
+    "version": Case(["--version"], "tellbox 1.03\n", 0),
+    # A full disk is a failure, said on stderr, not a silent success.
+    "help_to_full_disk": Case(["--help"], "", 1, 1, "/dev/full"),
+    "version_to_full_disk": Case(["--version"], "", 1, 1, "/dev/full"),
+    # Anything but the one word is a message: no display, so no box (status 0).
+    "help_with_comma_is_a_message": Case(["--help,"], "", 0, 1),
+    "double_dash_help_is_a_message": Case(["--", "--help"], "", 0, 1),
+    "help_twice_is_a_message": Case(["--help", "--help"], "", 0, 1),
+    "version_after_words_is_a_message": Case(["Hello,", "--version"], "", 0, 1),
+}
+
+
+def run_case(program, case):
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "GDK_BACKEND")}
+    env["XDG_RUNTIME_DIR"] = "/nonexistent"  # no Wayland socket to be found either
+    env["ASAN_OPTIONS"] = "detect_leaks=0"
+    if case.stdout_file:
+        with open(case.stdout_file, "w") as stdout:
+            result = subprocess.run([program, *case.args], env=env, stdout=stdout,
+                                    stderr=subprocess.PIPE, timeout=10)
+        output = ""
+    else:
+        result = subprocess.run([program, *case.args], env=env, capture_output=True,
+                                timeout=10)
+        output = result.stdout.decode()
+    problems = []
+    if output != case.stdout:
+        problems.append(f"stdout: got {output!r}, expected {case.stdout!r}")
+    if result.returncode != case.status:
+        problems.append(f"status: got {result.returncode}, expected {case.status}")
+    lines = result.stderr.decode(errors="replace").splitlines()
+    if len(lines) != case.stderr_lines:
+        problems.append(f"stderr: got {lines!r}, expected {case.stderr_lines} line(s)")
+    return problems
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--list", action="store_true", help="print the case names")
+    parser.add_argument("--program", help="the tellbox to test")
+    parser.add_argument("case", nargs="?", choices=list(CASES))
+    options = parser.parse_args()
+    if options.list:
+        print(";".join(CASES))
+        return 0
+    if not (options.program and options.case):
+        parser.error("--program and a case are needed")
+    problems = run_case(options.program, CASES[options.case])
+    for problem in problems:
+        print(f"FAIL {options.case}: {problem}", file=sys.stderr)
+    if not problems:
+        print(f"ok {options.case}")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
