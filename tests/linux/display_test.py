@@ -100,6 +100,12 @@ CASES = {
         "\n".join(numbered_lines(120)),
         "Return",
     ),
+    "long_text_complete": Case(  # more than the box lays out before it opens
+        ["\\n".join(numbered_lines(2000)).encode() + b", Log"],
+        b" Log",
+        "\n".join(numbered_lines(2000)),
+        "Return",
+    ),
     "long_word_wraps": Case([LONG_WORD.encode() + b", Layout"], b" Layout", LONG_WORD, "Return",
                             wraps="anywhere"),
     "paragraph_is_wide": Case([PARAGRAPH.encode() + b", Layout"], b" Layout", PARAGRAPH, "Return",
@@ -117,8 +123,14 @@ def fail(message):
 
 
 def expect_equal(what, actual, expected):
-    if actual != expected:
-        fail(f"{what}: got {actual!r}, expected {expected!r}")
+    if actual == expected:
+        return
+    if isinstance(actual, str) and isinstance(expected, str) and len(actual + expected) > 400:
+        at = next((i for i, pair in enumerate(zip(actual, expected)) if pair[0] != pair[1]),
+                  min(len(actual), len(expected)))
+        fail(f"{what}: {len(actual)} characters, expected {len(expected)}; from offset {at} "
+             f"got {actual[at:at + 60]!r}, expected {expected[at:at + 60]!r}")
+    fail(f"{what}: got {actual!r}, expected {expected!r}")
 
 
 def wait_for(what, probe, timeout=START_TIMEOUT):
@@ -311,13 +323,29 @@ def check_box_content(box, case):
     body = body_of(box)
     text = box.text_of(body)
     if case.text is not None:
-        expect_equal("text", text, case.text)
+        text = wait_for_text(box, body, case.text)
     if case.wraps:
         check_wrapped(box.lines_of(body), text, case.wraps)
     else:
         # Line feeds, carriage returns and CR LF pairs each end exactly one line on screen.
         expect_equal("lines on screen", box.lines_of(body), re.split(r"\r\n|\r|\n", text))
     return body, buttons[0], text
+
+
+def wait_for_text(box, body, expected):
+    """The body's text once it is all there: a long one may come in parts."""
+    last = None
+
+    def complete():
+        nonlocal last
+        last = box.text_of(body)
+        return last == expected
+
+    try:
+        wait_for("the whole text", complete, SETTLE_TIMEOUT)
+    except AssertionError:
+        expect_equal("text", last, expected)
+    return last
 
 
 def check_wrapped(lines, text, breaks):

@@ -20,7 +20,7 @@ import tempfile
 from typing import NamedTuple
 
 from display_test import (EXIT_TIMEOUT, IDOK, Accessible, Processes, expect_equal,
-                          fail, numbered_lines, test_environment, wait_for)
+                          fail, numbered_lines, test_environment, wait_for, wait_for_text)
 
 SOCKET_NAME = "tellbox-test"  # in the run's own XDG_RUNTIME_DIR
 
@@ -42,6 +42,11 @@ CASES = {
         ["\\n".join(numbered_lines(120)).encode() + b", Layout"],
         " Layout",
         "\n".join(numbered_lines(120)),
+    ),
+    "long_text_complete": Case(  # more than the box lays out before it opens
+        ["\\n".join(numbered_lines(2000)).encode() + b", Log"],
+        " Log",
+        "\n".join(numbered_lines(2000)),
     ),
 }
 
@@ -104,7 +109,7 @@ def run_case(case, program, scratch):
             texts = box.with_role("TEXT")
             if len(texts) != 1:
                 fail(f"{len(texts)} text views, expected one")
-            expect_equal("text", box.text_of(texts[0]), case.text)
+            wait_for_text(box, texts[0], case.text)
             buttons = buttons_below_title_bar(box)
             expect_equal("buttons", [button.get_name() for button in buttons], ["OK"])
 
