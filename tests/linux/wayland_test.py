@@ -5,7 +5,8 @@ Each run starts its own headless Weston, with a runtime directory of its own, an
 own session bus. It starts tellbox there the way a Wayland desktop would (WAYLAND_DISPLAY
 set, no DISPLAY, GTK choosing its backend), finds the box over the accessibility bus,
 checks its title and text, presses OK through the button's accessible action (headless
-Weston has no keyboard or pointer) and checks the exit status.
+Weston has no keyboard or pointer) and checks the exit status. Stderr is only reported:
+without a seat GTK itself logs critical warnings there.
 
     wayland_test.py --list
     wayland_test.py --program PATH CASE
@@ -88,6 +89,22 @@ def buttons_below_title_bar(box):
             for button in box.with_role("PUSH_BUTTON", part)]
 
 
+def ended_early(tellbox, stderr):
+    stderr.seek(0)
+    return (f"tellbox ended with {tellbox.returncode}; stderr: "
+            f"{stderr.read().decode(errors='replace')[-2000:]}")
+
+
+def accessible_box(tellbox, stderr):
+    """The box on the accessibility bus, or why there is none."""
+    try:
+        return Accessible(tellbox.pid)
+    except AssertionError:
+        if tellbox.poll() is not None:
+            fail(ended_early(tellbox, stderr))
+        raise
+
+
 def run_case(case, program, scratch):
     runtime = os.path.join(scratch, "runtime")
     os.mkdir(runtime, 0o700)
@@ -104,7 +121,7 @@ def run_case(case, program, scratch):
         with open(os.path.join(scratch, "stderr"), "w+b") as stderr:
             tellbox = processes.start([program, *case.args], env=env,
                                       stdout=subprocess.DEVNULL, stderr=stderr)
-            box = Accessible(tellbox.pid)
+            box = accessible_box(tellbox, stderr)
             expect_equal("accessible name", box.window.get_name(), case.title)
             texts = box.with_role("TEXT")
             if len(texts) != 1:
@@ -119,9 +136,7 @@ def run_case(case, program, scratch):
             except subprocess.TimeoutExpired:
                 fail(f"tellbox still runs {EXIT_TIMEOUT} s after OK was activated")
             if status != IDOK:
-                stderr.seek(0)
-                fail(f"exit status {status}, expected {IDOK}; stderr: "
-                     f"{stderr.read().decode(errors='replace')[-2000:]}")
+                fail(f"expected exit status {IDOK}: {ended_early(tellbox, stderr)}")
 
 
 def main():
