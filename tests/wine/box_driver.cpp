@@ -11,7 +11,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include "process_windows.h"
+#include "box_controls.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -102,26 +102,6 @@ void CheckText(const std::string &actual, const std::string &expected, const cha
     ++failures;
 }
 
-std::string WindowText(HWND window)
-{
-    const LRESULT length = SendMessageA(window, WM_GETTEXTLENGTH, 0, 0);
-    std::vector<char> text(static_cast<size_t>(length) + 2, '\0');
-    SendMessageA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
-    return text.data();
-}
-
-BOOL CALLBACK CollectChild(HWND window, LPARAM context)
-{
-    reinterpret_cast<std::vector<HWND> *>(context)->push_back(window);
-    return TRUE;
-}
-
-bool IsIconControl(HWND control)
-{
-    return ClassName(control) == "Static" &&
-           (GetWindowLongA(control, GWL_STYLE) & SS_TYPEMASK) == SS_ICON;
-}
-
 void CheckBox(HWND box, DWORD processId, const BoxCase &c, HWND &okButton)
 {
     CheckText(WindowText(box), c.title, "title");
@@ -129,32 +109,20 @@ void CheckBox(HWND box, DWORD processId, const BoxCase &c, HWND &okButton)
     Check((GetWindowLongA(box, GWL_EXSTYLE) & WS_EX_TOPMOST) == 0, "the box is not topmost");
     Check(VisibleTopLevelWindows(processId).size() == 1, "the box is the only window");
 
-    std::vector<HWND> children;
-    EnumChildWindows(box, CollectChild, reinterpret_cast<LPARAM>(&children));
-    std::vector<HWND> buttons, icons, texts;
-    for (HWND child : children)
+    const BoxControls controls = ControlsOf(box);
+    Check(controls.buttons.size() == 1, "exactly one button");
+    if (!controls.buttons.empty())
     {
-        if (!IsWindowVisible(child)) continue;
-        if (ClassName(child) == "Button")
-            buttons.push_back(child);
-        else if (IsIconControl(child))
-            icons.push_back(child);
-        else if (ClassName(child) == "Static")
-            texts.push_back(child);
-    }
-
-    Check(buttons.size() == 1, "exactly one button");
-    if (!buttons.empty())
-    {
-        okButton = buttons[0];
+        okButton = controls.buttons[0];
         Check(GetDlgCtrlID(okButton) == IDOK, "the button is OK");
         CheckText(WindowText(okButton), "OK", "button text");
     }
-    Check(icons.size() == 1, "one icon is shown");
-    if (!icons.empty())
-        Check(SendMessageA(icons[0], STM_GETICON, 0, 0) != 0, "the icon control holds an icon");
-    Check(texts.size() == 1, "one text control");
-    if (!texts.empty()) CheckText(WindowText(texts[0]), c.body, "body");
+    Check(controls.icons.size() == 1, "one icon is shown");
+    if (!controls.icons.empty())
+        Check(SendMessageA(controls.icons[0], STM_GETICON, 0, 0) != 0,
+              "the icon control holds an icon");
+    Check(controls.texts.size() == 1, "one text control");
+    if (!controls.texts.empty()) CheckText(WindowText(controls.texts[0]), c.body, "body");
 }
 
 // Wine shows the Unix root as drive Z:.

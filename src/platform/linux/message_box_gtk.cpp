@@ -1,5 +1,6 @@
 // The Linux box over GTK 3: a modal window with the theme's information icon, the
-// text and one OK button, fitted to the monitor it opens on and centred there.
+// text and one OK button, fitted to the monitor it opens on and centred there (on
+// Wayland the compositor places windows).
 //
 // Body and title are shown as given: plain text, never markup; bytes that are not
 // UTF-8 appear as replacement characters. The text sits in a read-only text view,
@@ -14,6 +15,7 @@
 #include "box_fit.h"
 #include "platform.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <stdio.h>
 
@@ -57,7 +59,8 @@ static GtkWidget *NewBoxWindow(const char *title)
     gtk_window_set_type_hint(box, GDK_WINDOW_TYPE_HINT_DIALOG);
     gtk_window_set_modal(box, TRUE);
     gtk_window_set_resizable(box, FALSE);
-    gtk_window_set_position(box, GTK_WIN_POS_CENTER); // by GTK itself: no window manager needed
+    if (GDK_IS_X11_DISPLAY(gtk_widget_get_display(window)))
+        gtk_window_set_position(box, GTK_WIN_POS_CENTER); // by GTK: no window manager needed
     gtk_window_set_default_icon_name("tellbox");      // the installed icon; none if it is not
     return window;
 }

@@ -1,0 +1,150 @@
+"""The examples in README.md, read from it, and what each must show.
+
+The README's code blocks and its syntax table are read afresh on every run, so the
+tests run the examples exactly as written there. What a line must show comes from the
+README itself where it says so (the syntax table's text and title cells, a comment
+such as  # text «Hello», title « World») and otherwise from BOXES and OUTPUT below,
+keyed by the line as it stands in the README. A line that is in neither, nor in QUIET,
+makes its test fail: a new example needs its expected result here.
+"""
+
+import re
+from typing import List, NamedTuple
+
+
+class Box(NamedTuple):
+    text: str
+    title: str
+
+
+# Lines that show a box, and the box: the message text and the title, exactly.
+BOXES = {
+    r'tellbox "Disk C: 90%% full,\nplease clean up", Disk monitor':
+        Box("Disk C: 90% full,\nplease clean up", " Disk monitor"),
+    r'tellbox "Backup finished,\nall files copied", Nightly backup':
+        Box("Backup finished,\nall files copied", " Nightly backup"),
+    "tellbox Done.": Box("Done.", ""),
+    'tellbox "Fish & chips, 100%% fresh", Menu': Box("Fish & chips, 100% fresh", " Menu"),
+    "tellbox Fish ^& chips, Menu": Box("Fish & chips", " Menu"),
+    r'status = shell.Run("tellbox.exe ""Backup finished,\nall files copied"", Nightly backup", 1, True)':
+        Box("Backup finished,\nall files copied", " Nightly backup"),
+    r'.\tellbox.exe --% "Disk C: 90% full,\nplease clean up", Disk monitor':
+        Box("Disk C: 90% full,\nplease clean up", " Disk monitor"),
+    r".\tellbox.exe --% Hello, World": Box("Hello", " World"),
+    r"""tellbox '"Disk C: 90% full,\nplease clean up", Disk monitor'""":
+        Box("Disk C: 90% full,\nplease clean up", " Disk monitor"),
+    # The syntax table describes this one in words.
+    r"tellbox Line 1\nLine 2\tTabbed, T": Box("Line 1\nLine 2\tTabbed", " T"),
+}
+
+# Lines that print something once the box before them is closed with OK.
+OUTPUT = {
+    "echo Box closed with %errorlevel%": "Box closed with 1",
+    'WScript.Echo "Box closed with " & status': "Box closed with 1",
+}
+
+# Lines that neither show a box nor print anything.
+QUIET = {
+    "@echo off",
+    'Set shell = CreateObject("WScript.Shell")',
+    "$LASTEXITCODE   # 1 after OK",
+}
+
+STATED_RESULT = re.compile(r"\s+# text «(.*)», title «(.*)»$")
+
+
+class Block(NamedTuple):
+    section: str  # the "## " heading the block is under; "" before the first one
+    language: str
+    lines: List[str]
+
+
+def read_readme(path):
+    with open(path, encoding="utf-8") as readme:
+        return readme.read().splitlines()
+
+
+def code_blocks(lines):
+    """Every fenced code block, with its section and language."""
+    blocks, section, block = [], "", None
+    for line in lines:
+        if block is not None:
+            if line.startswith("```"):
+                blocks.append(block)
+                block = None
+            else:
+                block.lines.append(line)
+        elif line.startswith("```"):
+            block = Block(section, line[3:].strip(), [])
+        elif line.startswith("## "):
+            section = line[3:].strip()
+    return blocks
+
+
+def blocks_of(lines, section, language):
+    return [block for block in code_blocks(lines)
+            if block.section == section and block.language == language]
+
+
+class Row(NamedTuple):
+    command: str
+    text: str  # the cells, as written
+    title: str
+
+
+def syntax_table(lines):
+    """The rows of the table under "## Syntax"."""
+    rows, section = [], ""
+    for line in lines:
+        if line.startswith("## "):
+            section = line[3:].strip()
+        row = re.fullmatch(r"\| `(tellbox .*)` \| (.*) \| (.*) \|", line)
+        if section == "Syntax" and row:
+            rows.append(Row(*row.groups()))
+    return rows
+
+
+def row_box(row):
+    """The box a row of the syntax table describes."""
+    return Box(table_cell(row.command, row.text, "text"),
+               table_cell(row.command, row.title, "title"))
+
+
+def table_cell(command, cell, field):
+    """A cell in backticks is literal, "(empty)" is empty; others are told in words,
+    so BOXES must hold the line."""
+    literal = re.fullmatch(r"`(.*)`", cell)
+    if literal:
+        return literal.group(1)
+    if cell == "(empty)":
+        return ""
+    return getattr(expected_box(command), field)
+
+
+def expected_box(line):
+    """The box a README line must show: as its comment states, or from BOXES."""
+    stated = STATED_RESULT.search(line)
+    if stated:
+        return Box(stated.group(1), stated.group(2))
+    if line not in BOXES:
+        raise AssertionError(f"README line with no expected box in readme.py: {line!r}")
+    return BOXES[line]
+
+
+def calls_tellbox(line):
+    first_word = line.split(maxsplit=1)[0] if line.strip() else ""
+    return first_word.lower() in ("tellbox", r".\tellbox.exe") or "tellbox.exe" in line
+
+
+def expected_of(lines):
+    """What running these lines of an example, one after the other, must show, in
+    order: a Box for each box, a str for each line printed."""
+    shown = []
+    for line in lines:
+        if line in OUTPUT:
+            shown.append(OUTPUT[line])
+        elif calls_tellbox(line):
+            shown.append(expected_box(line))
+        elif line not in QUIET:
+            raise AssertionError(f"README line with no expected result in readme.py: {line!r}")
+    return shown
