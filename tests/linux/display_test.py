@@ -3,9 +3,11 @@
 
 Each run starts its own Xvfb (on a free display, found with -displayfd) and its own
 session bus, so runs can go in parallel. It starts tellbox there, waits for its window,
-reads the title back from the X server and the label over the accessibility bus, closes
-the box the case's way and checks the exit status and an empty stderr. The no_display
-case runs tellbox with no display at all.
+reads the title back from the X server and the box's parts over the accessibility bus,
+and checks that the window lies centred inside the screen, the text and the OK button
+under it on screen. A case may copy the box with a key and read the clipboard back.
+Then it closes the box the case's way and checks the exit status and an empty stderr.
+The no_display case runs tellbox with no display at all.
 
     display_test.py --list
     display_test.py --program PATH --request-close PATH CASE
@@ -28,14 +30,34 @@ IDOK = 1
 
 START_TIMEOUT = 15.0  # Xvfb, the bus, the window: generous, for loaded machines
 EXIT_TIMEOUT = 10.0  # from closing the box to the end of the process
+SETTLE_TIMEOUT = 10.0  # for the window's final place, and for the clipboard to answer
 POLL_INTERVAL = 0.02
+
+SCREEN_WIDTH, SCREEN_HEIGHT = 1024, 768  # without a window manager, the work area
+CENTRE_TOLERANCE = 3  # pixels: halving odd sizes, nothing more
+RULE = "-" * 27  # the lines around each part of a copied box
 
 
 class Case(NamedTuple):
     args: list  # the words after the program name, as bytes
     title: bytes  # the window title, exactly
-    text: Optional[str]  # the label, exactly; None: only its first line is checked
+    text: Optional[str]  # the body, exactly; None: only its first line is checked
     close: str  # Return, Escape, click (on OK) or window (the close button's request)
+    copy: Optional[str] = None  # a key that copies the box to the clipboard first
+    wide: bool = False  # the window must be wider than tall
+    wraps: Optional[str] = None  # one paragraph over lines: broken at "blanks" or "anywhere"
+
+
+def numbered_lines(count):
+    return [f"line {number}" for number in range(1, count + 1)]
+
+
+LONG_WORD = "abcdefghij" * 200  # 2,000 bytes, no blank to break at
+PARAGRAPH = ("Tellbox joins the words of its command line and takes the text up to the "
+             "first comma as the message; the rest becomes the title of the box. ") * 9
+PARAGRAPH = PARAGRAPH[:1000]  # prose without a comma, 1,000 bytes
+COPIED_ARGS = [b'"Fish & chips, <b>hot</b>,\\nserved", Menu & more']
+COPIED_TEXT = "Fish & chips, <b>hot</b>,\nserved"
 
 
 CASES = {
@@ -72,6 +94,25 @@ CASES = {
     "utf8_unchanged": Case(
         ["Grüße ✓ 😀, Größe ✓".encode()], " Größe ✓".encode(), "Grüße ✓ 😀", "Escape"
     ),
+    "many_lines_scroll": Case(
+        ["\\n".join(numbered_lines(120)).encode() + b", Layout"],
+        b" Layout",
+        "\n".join(numbered_lines(120)),
+        "Return",
+    ),
+    "long_text_complete": Case(  # more than the box lays out before it opens
+        ["\\n".join(numbered_lines(2000)).encode() + b", Log"],
+        b" Log",
+        "\n".join(numbered_lines(2000)),
+        "Return",
+    ),
+    "long_word_wraps": Case([LONG_WORD.encode() + b", Layout"], b" Layout", LONG_WORD, "Return",
+                            wraps="anywhere"),
+    "paragraph_is_wide": Case([PARAGRAPH.encode() + b", Layout"], b" Layout", PARAGRAPH, "Return",
+                              wide=True, wraps="blanks"),
+    "copy_ctrl_c": Case(COPIED_ARGS, b" Menu & more", COPIED_TEXT, "Return", copy="ctrl+c"),
+    "copy_ctrl_insert": Case(COPIED_ARGS, b" Menu & more", COPIED_TEXT, "Return",
+                             copy="ctrl+Insert"),
 }
 
 NO_DISPLAY_CASE = "no_display"
@@ -82,8 +123,14 @@ def fail(message):
 
 
 def expect_equal(what, actual, expected):
-    if actual != expected:
-        fail(f"{what}: got {actual!r}, expected {expected!r}")
+    if actual == expected:
+        return
+    if isinstance(actual, str) and isinstance(expected, str) and len(actual + expected) > 400:
+        at = next((i for i, pair in enumerate(zip(actual, expected)) if pair[0] != pair[1]),
+                  min(len(actual), len(expected)))
+        fail(f"{what}: {len(actual)} characters, expected {len(expected)}; from offset {at} "
+             f"got {actual[at:at + 60]!r}, expected {expected[at:at + 60]!r}")
+    fail(f"{what}: got {actual!r}, expected {expected!r}")
 
 
 def wait_for(what, probe, timeout=START_TIMEOUT):
@@ -201,6 +248,7 @@ class Accessible:
         self.atspi = Atspi
         self.application = wait_for("the box on the accessibility bus",
                                     lambda: self.find_application(pid))
+        self.window = self.application.get_child_at_index(0)
 
     def find_application(self, pid):
         desktop = self.atspi.get_desktop(0)
@@ -235,33 +283,181 @@ class Accessible:
             offset = line.end_offset
         return lines
 
-    def centre_of(self, node):
+    def extents_of(self, node):
         box = self.atspi.Component.get_extents(node, self.atspi.CoordType.SCREEN)
-        return box.x + box.width // 2, box.y + box.height // 2
+        return box.x, box.y, box.width, box.height
+
+    def centre_of(self, node):
+        x, y, width, height = self.extents_of(node)
+        return x + width // 2, y + height // 2
+
+    def activate(self, node, action_name):
+        """Runs the node's action of that name, as a screen reader would."""
+        action = self.atspi.Action
+        names = [action.get_action_name(node, i) for i in range(action.get_n_actions(node))]
+        if action_name not in names:
+            fail(f"no action {action_name!r} among {names}")
+        if not action.do_action(node, names.index(action_name)):
+            fail(f"the action {action_name!r} failed")
+
+
+def body_of(box):
+    """The message: a text view (role TEXT), or a label in older boxes."""
+    for role in ("TEXT", "LABEL"):
+        found = box.with_role(role)
+        if found:
+            return found[0]
+    fail("the box shows no text")
 
 
 def check_box_content(box, case):
-    """One OK button, the information icon, and the message in the first label."""
+    """A dialog named by its title, one OK button, the information icon, the message."""
+    if box.window.get_role() not in (box.atspi.Role.DIALOG, box.atspi.Role.FRAME):
+        fail(f"the window's role is {box.window.get_role_name()}, not dialog or frame")
+    expect_equal("accessible name", box.window.get_name(),
+                 case.title.decode(errors="replace"))
     buttons = box.with_role("PUSH_BUTTON")
     expect_equal("buttons", [button.get_name() for button in buttons], ["OK"])
-    if not box.with_role("ICON"):
-        fail("the box shows no icon")
+    expect_equal("icons", len(box.with_role("ICON")), 1)
 
-    labels = box.with_role("LABEL")
-    if not labels:
-        fail("the box has no label")
-    text = box.text_of(labels[0])
+    body = body_of(box)
+    text = box.text_of(body)
     if case.text is not None:
-        expect_equal("text", text, case.text)
-    # Line feeds, carriage returns and CR LF pairs each end exactly one line on screen.
-    expect_equal("lines on screen", box.lines_of(labels[0]), re.split(r"\r\n|\r|\n", text))
-    return buttons[0]
+        text = wait_for_text(box, body, case.text)
+    if case.wraps:
+        check_wrapped(box.lines_of(body), text, case.wraps)
+    else:
+        # Line feeds, carriage returns and CR LF pairs each end exactly one line on screen.
+        expect_equal("lines on screen", box.lines_of(body), re.split(r"\r\n|\r|\n", text))
+    return body, buttons[0], text
+
+
+def wait_for_text(box, body, expected):
+    """The body's text once it is all there: a long one may come in parts."""
+    last = None
+
+    def complete():
+        nonlocal last
+        last = box.text_of(body)
+        return last == expected
+
+    try:
+        wait_for("the whole text", complete, SETTLE_TIMEOUT)
+    except AssertionError:
+        expect_equal("text", last, expected)
+    return last
+
+
+def check_wrapped(lines, text, breaks):
+    """One paragraph over several lines on screen, each character on one of them."""
+    if len(lines) < 2:
+        fail(f"the text is not wrapped: {len(lines)} line on screen")
+    expect_equal("the lines on screen, joined", "".join(lines), text)
+    if breaks == "blanks":
+        cut = [line for line in lines[:-1] if not line.endswith(" ")]
+        if cut:
+            fail(f"{len(cut)} lines end inside a word, the first: {cut[0]!r}")
+
+
+def geometry_of(window):
+    """The window's x, y, width and height on the screen, from the X server."""
+    report = run_tool("xwininfo", "-id", window).decode()
+    fields = ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")
+    return tuple(int(re.search(rf"^\s*{field}:\s*(-?\d+)", report, re.M).group(1))
+                 for field in fields)
+
+
+def placement_fault(x, y, width, height):
+    """What is wrong with a window's place on the screen, or None."""
+    if x < 0 or y < 0 or x + width > SCREEN_WIDTH or y + height > SCREEN_HEIGHT:
+        return "extends past the screen"
+    if abs(2 * x + width - SCREEN_WIDTH) > 2 * CENTRE_TOLERANCE or \
+            abs(2 * y + height - SCREEN_HEIGHT) > 2 * CENTRE_TOLERANCE:
+        return "is not centred on the screen"
+    return None
+
+
+def check_placement(window, case):
+    """Inside the screen and centred on it, once the window has taken its final place."""
+    last = None
+
+    def placed():
+        nonlocal last
+        last = geometry_of(window)
+        return placement_fault(*last) is None
+
+    try:
+        wait_for("the window's place", placed, SETTLE_TIMEOUT)
+    except AssertionError:
+        x, y, width, height = last
+        fail(f"the window {placement_fault(*last)}: {width}x{height} at {x},{y} "
+             f"on {SCREEN_WIDTH}x{SCREEN_HEIGHT}")
+    x, y, width, height = last
+    if case.wide and width <= height:
+        fail(f"the window is not wider than tall: {width}x{height}")
+
+
+def check_on_screen(box, node, what):
+    x, y, width, height = box.extents_of(node)
+    if width <= 0 or height <= 0 or x < 0 or y < 0 or \
+            x + width > SCREEN_WIDTH or y + height > SCREEN_HEIGHT:
+        fail(f"{what} is not on the screen: {width}x{height} at {x},{y}")
+
+
+def check_parts_shown(box, body, button):
+    """The text's visible part and the OK button under it, both on the screen."""
+    check_on_screen(box, body, "the text")
+    check_on_screen(box, button, "the OK button")
+    _, text_y, _, text_height = box.extents_of(body)
+    _, button_y, _, _ = box.extents_of(button)
+    if button_y < text_y + text_height:
+        fail(f"the OK button (top {button_y}) is not under the text "
+             f"(bottom {text_y + text_height})")
+
+
+def copied_box(title, text):
+    """What copying a box puts on the clipboard."""
+    return f"{RULE}\n{title}\n{RULE}\n{text}\n{RULE}\nOK\n{RULE}\n"
+
+
+def clipboard_text():
+    try:
+        result = subprocess.run(["xclip", "-selection", "clipboard", "-o", "-t", "UTF8_STRING"],
+                                capture_output=True, timeout=START_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        return None
+    return result.stdout.decode(errors="replace") if result.returncode == 0 else None
+
+
+def check_copy(case, window, text, tellbox):
+    """The key puts the box on the clipboard and leaves the box open."""
+    press_key(window, case.copy)
+    expected = copied_box(case.title.decode(errors="replace"), text)
+    last = None
+
+    def copied():
+        nonlocal last
+        last = clipboard_text()
+        return last == expected
+
+    try:
+        wait_for("the clipboard", copied, SETTLE_TIMEOUT)
+    except AssertionError:
+        fail(f"clipboard after {case.copy}: got {last!r}, expected {expected!r}")
+    if tellbox.poll() is not None:
+        fail(f"tellbox ended with {tellbox.returncode} after {case.copy}")
+    if visible_window_of(tellbox.pid) != window:
+        fail(f"the window is gone after {case.copy}")
+
+
+def press_key(window, key):
+    run_tool("xdotool", "windowfocus", "--sync", window)
+    run_tool("xdotool", "key", key)
 
 
 def close_box(case, window, button, box, request_close):
     if case.close in ("Return", "Escape"):
-        run_tool("xdotool", "windowfocus", window)
-        run_tool("xdotool", "key", case.close)
+        press_key(window, case.close)
     elif case.close == "click":
         x, y = box.centre_of(button)
         run_tool("xdotool", "mousemove", str(x), str(y), "click", "1")
@@ -286,7 +482,7 @@ def run_window_case(case, program, request_close, scratch):
     with Processes() as processes:
         display = ":" + processes.start_reporting(
             ["Xvfb", "-displayfd", "{fd}", "-nolisten", "tcp", "-noreset",
-             "-screen", "0", "800x600x24"], "Xvfb")
+             "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24"], "Xvfb")
         # The bus starts the accessibility services, which keep their sockets in
         # XDG_RUNTIME_DIR: a directory of this test's own, so parallel tests stay apart.
         env = test_environment(DISPLAY=display, GDK_BACKEND="x11", XDG_RUNTIME_DIR=scratch)
@@ -308,10 +504,13 @@ def run_window_case(case, program, request_close, scratch):
             expect_equal("title", title_of(window), case.title)
             check_window_kind(window)
             box = Accessible(tellbox.pid)
-            button = check_box_content(box, case)
+            body, button, text = check_box_content(box, case)
             if case.text is None:
-                expect_equal("first line", box.lines_of(box.with_role("LABEL")[0])[0],
-                             USAGE_FIRST_LINE)
+                expect_equal("first line", box.lines_of(body)[0], USAGE_FIRST_LINE)
+            check_placement(window, case)
+            check_parts_shown(box, body, button)
+            if case.copy:
+                check_copy(case, window, text, tellbox)
 
             close_box(case, window, button, box, request_close)
             try:
