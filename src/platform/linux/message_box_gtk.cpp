@@ -129,9 +129,12 @@ static GtkWidget *NewScrolledText(GtkWidget *view, int width, int height)
     gtk_scrolled_window_set_overlay_scrolling(window, FALSE);
     gtk_container_add(GTK_CONTAINER(scrolled), view);
 
-    int scrollBar = 0;
+    // Room for the bar and the theme's spacing before it; a pixel more for the border
+    // themes give the bar once it is placed.
+    int scrollBar = 0, spacing = 0;
     gtk_widget_get_preferred_width(gtk_scrolled_window_get_vscrollbar(window), nullptr, &scrollBar);
-    gtk_widget_set_size_request(scrolled, width + scrollBar, height);
+    gtk_widget_style_get(scrolled, "scrollbar-spacing", &spacing, nullptr);
+    gtk_widget_set_size_request(scrolled, width + scrollBar + spacing + 1, height);
     return scrolled;
 }
 
