@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the .deb with apt-get as a user would, checks the installed program, purges
-# the package and checks that none of its files is left behind.
+# Installs the .deb with apt-get as a user would, checks the installed program (its
+# version, a box on a virtual display, its icon found by GTK), purges the package and
+# checks that none of its files is left behind.
 #
 # This changes the machine, so it runs only as root, and only where tellbox is not
 # installed already and none of its files exists from elsewhere; otherwise it is
@@ -46,7 +47,9 @@ apt_get() {
         return 1
     }
 }
+xvfb=
 purge() {
+    [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
     dpkg-query -W tellbox >/dev/null 2>&1 && apt_get purge tellbox
     rm -rf "$work"
 }
@@ -81,37 +84,64 @@ wait_for() {
     return 1
 }
 
-# On an Xvfb of its own: the box appears, Return closes it, and the status is OK's (1).
-shows_box_closed_with_return() {
-    local xvfb pid window status=0
+process_ended() {
+    ! kill -0 "$1" 2>/dev/null
+}
+
+# Starts an Xvfb of the test's own on a free display and exports DISPLAY for it.
+start_xvfb() {
     Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 800x600x24 \
         3>"$work/display" 2>"$work/xvfb.log" &
     xvfb=$!
-    if ! wait_for grep -qs '^[0-9]' "$work/display"; then
-        kill "$xvfb"
-        fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-        return
-    fi
-    export DISPLAY=:$(head -n 1 "$work/display")
-    NO_AT_BRIDGE=1 /usr/bin/tellbox 'Hello, World' 2>"$work/tellbox.stderr" &
+    wait_for grep -qs '^[0-9]' "$work/display" || {
+        echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")" >&2
+        exit 1
+    }
+    DISPLAY=:$(head -n 1 "$work/display")
+    export DISPLAY NO_AT_BRIDGE=1
+}
+
+# The box appears, Return closes it, and the status is OK's (1).
+shows_box_closed_with_return() {
+    local pid window status=0
+    /usr/bin/tellbox 'Hello, World' 2>"$work/tellbox.stderr" &
     pid=$!
     if wait_for xdotool search --onlyvisible --pid "$pid" >"$work/window" 2>/dev/null; then
         window=$(head -n 1 "$work/window")
         xdotool windowfocus --sync "$window"
         xdotool key Return
-        wait_for sh -c '! kill -0 "$1" 2>/dev/null' sh "$pid" || kill "$pid"
+        wait_for process_ended "$pid" || kill "$pid"
         wait "$pid" || status=$?
         [ "$status" -eq 1 ] || fail "the box closed with Return gave status $status, not 1"
     else
         kill "$pid" 2>/dev/null || true
         fail "no visible window from /usr/bin/tellbox: $(cat "$work/tellbox.stderr")"
     fi
-    unset DISPLAY
-    kill "$xvfb"
-    wait "$xvfb" 2>/dev/null || true
 }
 
-cases=(installed_as_given_version answers_version shows_box_closed_with_return)
+# GTK finds the icon named "tellbox" in the installed theme: the PNG drawn for each
+# size it has, and the SVG for any other.
+icon_found_by_gtk() {
+    local found expected
+    # Debian's own python3, which has python3-gi.
+    found=$(/usr/bin/python3 -c '
+import gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk
+theme = Gtk.IconTheme.get_default()
+for size in (16, 32, 48, 256):
+    info = theme.lookup_icon("tellbox", size, 0)
+    print(size, info.get_filename() if info else None)
+' 2>&1) || true
+    expected="16 /usr/share/icons/hicolor/16x16/apps/tellbox.png
+32 /usr/share/icons/hicolor/32x32/apps/tellbox.png
+48 /usr/share/icons/hicolor/48x48/apps/tellbox.png
+256 /usr/share/icons/hicolor/scalable/apps/tellbox.svg"
+    [ "$found" = "$expected" ] || fail "GTK's icon theme gives for tellbox:"$'\n'"$found"
+}
+
+start_xvfb
+cases=(installed_as_given_version answers_version shows_box_closed_with_return icon_found_by_gtk)
 for case in "${cases[@]}"; do
     before=$failures
     "$case"
