@@ -100,16 +100,20 @@ fields=(
     Priority optional
     Maintainer 'The Tellbox developers <tellbox@example.org>'
     Description 'show an information message box from the command line'
-    Depends '^libc6 \(>= [0-9.]+\), libglib2\.0-0 \(>= [0-9.]+\), libgtk-3-0 \(>= [0-9.]+\)$'
 )
 for ((i = 0; i < ${#fields[@]}; i += 2)); do
     name=${fields[i]} want=${fields[i + 1]}
     got=$(dpkg-deb -f "$deb" "$name" | head -n 1)
-    if [ "$name" = Depends ]; then
-        [[ $got =~ $want ]] || fail "Depends: $got"
-    else
-        [ "$got" = "$want" ] || fail "$name: '$got', not '$want'"
-    fi
+    [ "$got" = "$want" ] || fail "$name: '$got', not '$want'"
+done
+
+# Depends as dpkg-shlibdeps writes it: the libraries' packages, each with the lowest
+# version that has the symbols the program uses; among them the C library and GTK 3.
+depends=$(dpkg-deb -f "$deb" Depends)
+[[ $depends =~ ^([a-z0-9][a-z0-9.+-]*\ \(\>=\ [0-9][^\)]*\)(,\ |$))+$ ]] ||
+    fail "Depends is not a list of versioned packages: $depends"
+for library in libc6 libgtk-3-0; do
+    [[ ", $depends" == *", $library (>= "* ]] || fail "Depends lacks $library: $depends"
 done
 long=$(dpkg-deb -f "$deb" Description | tail -n +2)
 [[ $long == *"Tellbox shows one information box"* ]] || fail "no long description: $long"
