@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Checks what the .deb holds: exactly the expected entries with their modes, all owned
+# by root; the files themselves (a stripped program, gzip -9n pages that unpack to the
+# sources, the copyright and icons as committed); and the control fields, with the
+# dependencies that dpkg-shlibdeps found.
+#
+# Usage: check-deb-contents.sh DEB SOURCE_DIR VERSION
+set -euo pipefail
+deb=$1 source=$2 version=$3
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# Mode and path of every entry, in the order dpkg-deb lists them.
+expected_entries='drwxr-xr-x ./usr/
+drwxr-xr-x ./usr/bin/
+-rwxr-xr-x ./usr/bin/tellbox
+drwxr-xr-x ./usr/share/
+drwxr-xr-x ./usr/share/doc/
+drwxr-xr-x ./usr/share/doc/tellbox/
+-rw-r--r-- ./usr/share/doc/tellbox/changelog.Debian.gz
+-rw-r--r-- ./usr/share/doc/tellbox/copyright
+drwxr-xr-x ./usr/share/icons/
+drwxr-xr-x ./usr/share/icons/hicolor/
+drwxr-xr-x ./usr/share/icons/hicolor/16x16/
+drwxr-xr-x ./usr/share/icons/hicolor/16x16/apps/
+-rw-r--r-- ./usr/share/icons/hicolor/16x16/apps/tellbox.png
+drwxr-xr-x ./usr/share/icons/hicolor/32x32/
+drwxr-xr-x ./usr/share/icons/hicolor/32x32/apps/
+-rw-r--r-- ./usr/share/icons/hicolor/32x32/apps/tellbox.png
+drwxr-xr-x ./usr/share/icons/hicolor/48x48/
+drwxr-xr-x ./usr/share/icons/hicolor/48x48/apps/
+-rw-r--r-- ./usr/share/icons/hicolor/48x48/apps/tellbox.png
+drwxr-xr-x ./usr/share/icons/hicolor/scalable/
+drwxr-xr-x ./usr/share/icons/hicolor/scalable/apps/
+-rw-r--r-- ./usr/share/icons/hicolor/scalable/apps/tellbox.svg
+drwxr-xr-x ./usr/share/lintian/
+drwxr-xr-x ./usr/share/lintian/overrides/
+-rw-r--r-- ./usr/share/lintian/overrides/tellbox
+drwxr-xr-x ./usr/share/man/
+drwxr-xr-x ./usr/share/man/man1/
+-rw-r--r-- ./usr/share/man/man1/tellbox.1.gz'
+
+listing=$(dpkg-deb -c "$deb")
+entries=$(awk '{ print $1, $6 }' <<<"$listing")
+[ "$entries" = "$expected_entries" ] ||
+    fail "entries differ from the expected ones:"$'\n'"$(diff <(echo "$expected_entries") <(echo "$entries"))"
+owners=$(awk '{ print $2 }' <<<"$listing" | sort -u)
+[ "$owners" = root/root ] || fail "owners are not all root/root: $owners"
+
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb -x "$deb" "$unpacked"
+
+# Files that must be the committed ones, byte for byte: packaged path, source path.
+same_files=(
+    usr/share/doc/tellbox/copyright resources/deb/copyright
+    usr/share/lintian/overrides/tellbox resources/deb/lintian-overrides
+    usr/share/icons/hicolor/scalable/apps/tellbox.svg resources/icon/tellbox.svg
+    usr/share/icons/hicolor/16x16/apps/tellbox.png resources/icon/tellbox-16.png
+    usr/share/icons/hicolor/32x32/apps/tellbox.png resources/icon/tellbox-32.png
+    usr/share/icons/hicolor/48x48/apps/tellbox.png resources/icon/tellbox-48.png
+)
+for ((i = 0; i < ${#same_files[@]}; i += 2)); do
+    cmp -s "$unpacked/${same_files[i]}" "$source/${same_files[i + 1]}" ||
+        fail "${same_files[i]} is not ${same_files[i + 1]}"
+done
+
+# Compressed files: packaged path, source path. gzip -9n leaves no name (flag byte 0)
+# and no time (bytes 4-7 zero), and marks the best compression (byte 8 is 2).
+gzipped_files=(
+    usr/share/man/man1/tellbox.1.gz docs/tellbox.1
+    usr/share/doc/tellbox/changelog.Debian.gz resources/deb/changelog
+)
+for ((i = 0; i < ${#gzipped_files[@]}; i += 2)); do
+    packaged=$unpacked/${gzipped_files[i]}
+    header=$(od -An -tx1 -N9 "$packaged" | tr -d ' \n')
+    [ "$header" = 1f8b08000000000002 ] || fail "${gzipped_files[i]} header $header is not gzip -9n's"
+    gzip -dc "$packaged" | cmp -s - "$source/${gzipped_files[i + 1]}" ||
+        fail "${gzipped_files[i]} does not unpack to ${gzipped_files[i + 1]}"
+done
+
+program=$unpacked/usr/bin/tellbox
+description=$(file -b "$program")
+[[ $description == *"ELF 64-bit"*"pie executable"*", stripped" ]] ||
+    fail "usr/bin/tellbox is not a stripped PIE: $description"
+readelf -SW "$program" | grep -q ' \.comment ' && fail "usr/bin/tellbox keeps its .comment section"
+readelf -lW "$program" | grep -q GNU_RELRO || fail "usr/bin/tellbox has no RELRO segment"
+readelf -dW "$program" | grep -q 'FLAGS.*BIND_NOW' || fail "usr/bin/tellbox is not linked with -z now"
+
+# Control fields: name, value (a Depends value is an extended regular expression).
+fields=(
+    Package tellbox
+    Version "$version"
+    Architecture "$(dpkg --print-architecture)"
+    Section utils
+    Priority optional
+    Maintainer 'The Tellbox developers <tellbox@example.org>'
+    Description 'show an information message box from the command line'
+)
+for ((i = 0; i < ${#fields[@]}; i += 2)); do
+    name=${fields[i]} want=${fields[i + 1]}
+    got=$(dpkg-deb -f "$deb" "$name" | head -n 1)
+    [ "$got" = "$want" ] || fail "$name: '$got', not '$want'"
+done
+
+# Depends as dpkg-shlibdeps writes it: the libraries' packages, each with the lowest
+# version that has the symbols the program uses; among them the C library and GTK 3.
+depends=$(dpkg-deb -f "$deb" Depends)
+[[ $depends =~ ^([a-z0-9][a-z0-9.+-]*\ \(\>=\ [0-9][^\)]*\)(,\ |$))+$ ]] ||
+    fail "Depends is not a list of versioned packages: $depends"
+for library in libc6 libgtk-3-0; do
+    [[ ", $depends" == *", $library (>= "* ]] || fail "Depends lacks $library: $depends"
+done
+long=$(dpkg-deb -f "$deb" Description | tail -n +2)
+[[ $long == *"Tellbox shows one information box"* ]] || fail "no long description: $long"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "ok: $(basename "$deb") holds the $(wc -l <<<"$entries") expected entries, control fields as expected"

@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# Installs the .deb with apt-get as a user would, checks the installed program (its
+# version, a box on a virtual display, its icon found by GTK), purges the package and
+# checks that none of its files is left behind.
+#
+# This changes the machine, so it runs only as root, and only where tellbox is not
+# installed already and none of its files exists from elsewhere; otherwise it is
+# skipped (exit status 77) and leaves everything as it was. The package is purged
+# again on every way out once it has been installed.
+#
+# Usage: install-run-purge.sh DEB VERSION
+set -euo pipefail
+deb=$(realpath "$1") version=$2
+upstream_version=${version%-*}
+
+skip() {
+    echo "SKIP: $*"
+    exit 77
+}
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+[ "$(id -u)" -eq 0 ] || skip "installing a package needs root; run as root to test apt-get install and purge"
+if dpkg-query -W tellbox >/dev/null 2>&1; then
+    skip "a tellbox package is known to dpkg here ($(dpkg-query -W -f='${Version} ${db:Status-Abbrev}' tellbox)); purge it to run this test"
+fi
+
+# The package's paths; its files must not exist yet, and the directories that do
+# exist already must survive the purge.
+mapfile -t paths < <(dpkg-deb -c "$deb" | awk '{ sub(/^\./, "", $6); sub(/\/$/, "", $6); print $6 }')
+present_before=()
+for path in "${paths[@]}"; do
+    if [ -d "$path" ]; then
+        present_before+=("$path")
+    elif [ -e "$path" ] || [ -L "$path" ]; then
+        skip "$path exists already and belongs to no package; the test will not overwrite it"
+    fi
+done
+
+work=$(mktemp -d)
+apt_get() {
+    DEBIAN_FRONTEND=noninteractive apt-get -q -y -o DPkg::Lock::Timeout=120 "$@" >>"$work/apt.log" 2>&1 || {
+        cat "$work/apt.log" >&2
+        return 1
+    }
+}
+xvfb=
+purge() {
+    [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+    dpkg-query -W tellbox >/dev/null 2>&1 && apt_get purge tellbox
+    rm -rf "$work"
+}
+trap purge EXIT
+
+apt_get install --no-install-recommends "$deb"
+echo "installed $(basename "$deb")"
+
+# --- Checks on the installed package, one function a case.
+
+installed_as_given_version() {
+    local status
+    status=$(dpkg-query -W -f='${db:Status-Abbrev} ${Version}' tellbox)
+    [ "$status" = "ii  $version" ] || fail "dpkg-query says: $status"
+}
+
+answers_version() {
+    local output
+    output=$(env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 /usr/bin/tellbox --version 2>&1) ||
+        fail "/usr/bin/tellbox --version ended with status $?"
+    [ "$output" = "tellbox $upstream_version" ] ||
+        fail "/usr/bin/tellbox --version said '$output', not 'tellbox $upstream_version'"
+}
+
+# Waits up to 15 s for COMMAND... to succeed.
+wait_for() {
+    local tries
+    for ((tries = 0; tries < 300; tries++)); do
+        "$@" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+process_ended() {
+    ! kill -0 "$1" 2>/dev/null
+}
+
+# Starts an Xvfb of the test's own on a free display and exports DISPLAY for it.
+start_xvfb() {
+    Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 800x600x24 \
+        3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb=$!
+    wait_for grep -qs '^[0-9]' "$work/display" || {
+        echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")" >&2
+        exit 1
+    }
+    DISPLAY=:$(head -n 1 "$work/display")
+    export DISPLAY NO_AT_BRIDGE=1
+}
+
+# The box appears, Return closes it, and the status is OK's (1).
+shows_box_closed_with_return() {
+    local pid window status=0
+    /usr/bin/tellbox 'Hello, World' 2>"$work/tellbox.stderr" &
+    pid=$!
+    if wait_for xdotool search --onlyvisible --pid "$pid" >"$work/window" 2>/dev/null; then
+        window=$(head -n 1 "$work/window")
+        xdotool windowfocus --sync "$window"
+        xdotool key Return
+        wait_for process_ended "$pid" || kill "$pid"
+        wait "$pid" || status=$?
+        [ "$status" -eq 1 ] || fail "the box closed with Return gave status $status, not 1"
+    else
+        kill "$pid" 2>/dev/null || true
+        fail "no visible window from /usr/bin/tellbox: $(cat "$work/tellbox.stderr")"
+    fi
+}
+
+# GTK finds the icon named "tellbox" in the installed theme: the PNG drawn for each
+# size it has, and the SVG for any other.
+icon_found_by_gtk() {
+    local found expected
+    # Debian's own python3, which has python3-gi.
+    found=$(/usr/bin/python3 -c '
+import gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk
+theme = Gtk.IconTheme.get_default()
+for size in (16, 32, 48, 256):
+    info = theme.lookup_icon("tellbox", size, 0)
+    print(size, info.get_filename() if info else None)
+' 2>&1) || true
+    expected="16 /usr/share/icons/hicolor/16x16/apps/tellbox.png
+32 /usr/share/icons/hicolor/32x32/apps/tellbox.png
+48 /usr/share/icons/hicolor/48x48/apps/tellbox.png
+256 /usr/share/icons/hicolor/scalable/apps/tellbox.svg"
+    [ "$found" = "$expected" ] || fail "GTK's icon theme gives for tellbox:"$'\n'"$found"
+}
+
+start_xvfb
+cases=(installed_as_given_version answers_version shows_box_closed_with_return icon_found_by_gtk)
+for case in "${cases[@]}"; do
+    before=$failures
+    "$case"
+    [ "$failures" -eq "$before" ] && echo "ok: $case"
+done
+
+# --- Purge, then nothing of the package may be left but directories that were there.
+before=$failures
+mapfile -t listed < <(dpkg -L tellbox)
+apt_get purge tellbox
+dpkg-query -W tellbox >/dev/null 2>&1 && fail "dpkg still knows tellbox after the purge"
+for path in "${listed[@]}"; do
+    [ "$path" = /. ] && continue
+    [ -e "$path" ] || [ -L "$path" ] || continue
+    [[ " ${present_before[*]} " == *" $path "* ]] || fail "$path is left after the purge"
+done
+[ "$failures" -eq "$before" ] && echo "ok: purged, nothing left"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "ok: installed, ran and purged $(basename "$deb")"
