@@ -81,9 +81,13 @@ wait_for_line() {
 
 # Starts a fresh Xvfb, so nothing one setup left on the root window (such as the
 # accessibility bus's address) reaches the next one, and exports its DISPLAY.
+# -noreset: a desktop's X server always has clients, so it never resets and keeps what
+# the first GTK program stored on its root window (the visuals GDK picked after
+# probing GLX, some 80 ms of work); without it Xvfb would reset whenever the last
+# client left, between any two runs of the no-bus setup.
 start_display() {
     : >"$scratch/display"
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$scratch/display" 2>/dev/null &
+    Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 3>"$scratch/display" 2>/dev/null &
     pids+=($!)
     wait_for_line "$scratch/display" Xvfb
     DISPLAY=:$(cat "$scratch/display")
