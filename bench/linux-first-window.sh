@@ -22,7 +22,9 @@ tellbox=${2:-build/native/src/platform/linux/tellbox}
 
 scratch=$(mktemp -d)
 pids=()
+groups=()
 cleanup() {
+    for group in "${groups[@]}"; do kill -- "-$group" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
     rm -rf "$scratch"
@@ -97,11 +99,13 @@ start_display() {
 # Starts dbus-run-session around a holder that hands back the bus address and waits;
 # the programs then run on that bus as if started inside dbus-run-session. It starts
 # after the display, as on a desktop, so the accessibility bus announces itself there.
+# In a process group of its own: the accessibility bus launcher and registry that the
+# bus starts outlive it, and are stopped with the group.
 start_session_bus() {
     : >"$scratch/bus"
-    dbus-run-session -- sh -c 'echo "$DBUS_SESSION_BUS_ADDRESS" >&3; exec sleep infinity' \
+    setsid dbus-run-session -- sh -c 'echo "$DBUS_SESSION_BUS_ADDRESS" >&3; exec sleep infinity' \
         3>"$scratch/bus" >/dev/null 2>&1 &
-    pids+=($!)
+    groups+=($!)
     wait_for_line "$scratch/bus" dbus-run-session
     DBUS_SESSION_BUS_ADDRESS=$(cat "$scratch/bus")
     export DBUS_SESSION_BUS_ADDRESS
