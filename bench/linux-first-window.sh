@@ -1,20 +1,30 @@
 #!/usr/bin/env bash
 # Time from exec to the first mapped window: tellbox against zenity --info and xmessage,
-# on one Xvfb of the benchmark's own, with a session bus of its own as on a desktop.
-# bench/first_window.c does the timing. The three take turns, RUNS rounds after one
-# warm-up round that is not counted; prints each median and tellbox's ratios to the others.
+# on an Xvfb of the benchmark's own, in two setups:
 #
-#   bench/linux-first-window.sh [RUNS] [PATH-TO-TELLBOX]   defaults: 15, the native build's
+#   no session bus  DBUS_SESSION_BUS_ADDRESS, AT_SPI_BUS_ADDRESS and NO_AT_BRIDGE unset,
+#                   as under a bare X session or over ssh -X
+#   session bus     every program started inside dbus-run-session, as on a desktop: the
+#                   accessibility bridge is on and the bus starts the accessibility bus
+#
+# bench/first_window.c does the timing. Besides the short message, tellbox also shows two
+# big texts: a 127 KB log in one argument (2,500 lines joined with \n escapes) and 1 MB
+# in 100,000 separate words. All programs take turns, RUNS rounds after one warm-up round
+# that is not counted. Each setup prints its medians and tellbox's ratios.
+#
+#   bench/linux-first-window.sh [RUNS] [PATH-TO-TELLBOX]   defaults: 9, the native build's
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-runs=${1:-15}
+runs=${1:-9}
 tellbox=${2:-build/native/src/platform/linux/tellbox}
 [ -x "$tellbox" ] || { echo "no $tellbox: run cmake --workflow --preset native first" >&2; exit 1; }
 
 scratch=$(mktemp -d)
 pids=()
+groups=()
 cleanup() {
+    for group in "${groups[@]}"; do kill -- "-$group" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
     rm -rf "$scratch"
@@ -24,6 +34,46 @@ trap cleanup EXIT
 first_window=$scratch/first_window
 cc -O2 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -o "$first_window" bench/first_window.c -lX11
 
+# One argument: "line 0001: ...\nline 0002: ...", Log -- 2,500 lines of 50 bytes each,
+# joined with the two characters \n, 130,000 bytes in all (a string may hold 128 KiB).
+write_log_argument() {
+    awk 'BEGIN {
+        printf "\""
+        for (i = 1; i <= 2500; ++i) {
+            line = sprintf("line %04d: copied /srv/backup/part%04d.tar", i, i % 977)
+            while (length(line) < 50) line = line "."
+            printf "%s%s", (i > 1 ? "\\n" : ""), line
+        }
+        printf "\", Log"
+    }'
+}
+
+# One word a line: item00000 to item99999 (10 bytes each with its terminator, 1 MB in
+# all, with 800 KB of argv pointers well under the 2 MB the kernel allows), the last one
+# ending in the comma before the title.
+write_words() {
+    awk 'BEGIN { for (i = 0; i < 100000; ++i) printf "item%05d%s\n", i, (i == 99999 ? "," : "")
+                 print "Words" }'
+}
+
+write_log_argument >"$scratch/log"
+write_words >"$scratch/words"
+log=$(<"$scratch/log")
+mapfile -t words <"$scratch/words"
+
+programs=(tellbox log words zenity xmessage)
+declare -A label=([tellbox]=tellbox [log]='tellbox, 127 KB log' [words]='tellbox, 1 MB words'
+    [zenity]='zenity --info' [xmessage]=xmessage)
+time_program() { # prints one exec-to-window time, in ms
+    case $1 in
+    tellbox) "$first_window" "$tellbox" '"Disk C: 90% full,\nplease clean up", Disk monitor' ;;
+    log) "$first_window" "$tellbox" "$log" ;;
+    words) "$first_window" "$tellbox" "${words[@]}" ;;
+    zenity) "$first_window" zenity --info --title='Disk monitor' --text='Disk C: 90% full,\nplease clean up' ;;
+    xmessage) "$first_window" xmessage -title 'Disk monitor' 'Disk C: 90% full, please clean up' ;;
+    esac
+}
+
 # Waits up to 10 s for a server to write its first line to a file.
 wait_for_line() {
     for _ in $(seq 500); do [ -s "$1" ] && return 0; sleep 0.02; done
@@ -31,46 +81,78 @@ wait_for_line() {
     exit 1
 }
 
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$scratch/display" 2>/dev/null &
-pids+=($!)
-wait_for_line "$scratch/display" Xvfb
-DISPLAY=:$(cat "$scratch/display")
-export DISPLAY GDK_BACKEND=x11 XDG_RUNTIME_DIR=$scratch
-unset WAYLAND_DISPLAY
-
-# The bus starts after the display, as on a desktop: the accessibility bus it launches
-# then announces itself on the root window, where GTK programs look first.
-dbus-daemon --session --nofork --print-address=3 3>"$scratch/bus" >/dev/null 2>&1 &
-pids+=($!)
-wait_for_line "$scratch/bus" dbus-daemon
-DBUS_SESSION_BUS_ADDRESS=$(cat "$scratch/bus")
-export DBUS_SESSION_BUS_ADDRESS
-
-programs=(tellbox zenity xmessage)
-time_program() { # prints one exec-to-window time, in ms
-    case $1 in
-    tellbox) "$first_window" "$tellbox" '"Disk C: 90% full,\nplease clean up", Disk monitor' ;;
-    zenity) "$first_window" zenity --info --title='Disk monitor' --text='Disk C: 90% full,\nplease clean up' ;;
-    xmessage) "$first_window" xmessage -title 'Disk monitor' 'Disk C: 90% full, please clean up' ;;
-    esac
+# Starts a fresh Xvfb, so nothing one setup left on the root window (such as the
+# accessibility bus's address) reaches the next one, and exports its DISPLAY.
+# -noreset: a desktop's X server always has clients, so it never resets and keeps what
+# the first GTK program stored on its root window (the visuals GDK picked after
+# probing GLX, some 80 ms of work); without it Xvfb would reset whenever the last
+# client left, between any two runs of the no-bus setup.
+start_display() {
+    : >"$scratch/display"
+    Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 3>"$scratch/display" 2>/dev/null &
+    pids+=($!)
+    wait_for_line "$scratch/display" Xvfb
+    DISPLAY=:$(cat "$scratch/display")
+    export DISPLAY
 }
 
-for round in $(seq 0 "$runs"); do
-    for program in "${programs[@]}"; do
-        ms=$(time_program "$program" 2>/dev/null)
-        if [ "$round" -gt 0 ]; then echo "$program $ms"; fi
-    done
-done >"$scratch/times"
+# Starts dbus-run-session around a holder that hands back the bus address and waits;
+# the programs then run on that bus as if started inside dbus-run-session. It starts
+# after the display, as on a desktop, so the accessibility bus announces itself there.
+# In a process group of its own: the accessibility bus launcher and registry that the
+# bus starts outlive it, and are stopped with the group.
+start_session_bus() {
+    : >"$scratch/bus"
+    setsid dbus-run-session -- sh -c 'echo "$DBUS_SESSION_BUS_ADDRESS" >&3; exec sleep infinity' \
+        3>"$scratch/bus" >/dev/null 2>&1 &
+    groups+=($!)
+    wait_for_line "$scratch/bus" dbus-run-session
+    DBUS_SESSION_BUS_ADDRESS=$(cat "$scratch/bus")
+    export DBUS_SESSION_BUS_ADDRESS
+}
 
-times_of() { grep "^$1 " "$scratch/times" | cut -d' ' -f2 | sort -g; }
+# Runs the warm-up round and RUNS rounds; writes "program ms" lines to $1. A program
+# that shows no window within first_window's 20 s counts as 20000 ms.
+time_rounds() {
+    for round in $(seq 0 "$runs"); do
+        for program in "${programs[@]}"; do
+            ms=$(time_program "$program" 2>/dev/null) || ms=20000
+            if [ "$round" -gt 0 ]; then echo "$program $ms"; fi
+        done
+    done >"$1"
+}
+
+times_of() { grep "^$1 " "$2" | cut -d' ' -f2 | sort -g; }
 median() {
-    times_of "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+    times_of "$1" "$2" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-echo "exec to first mapped window, $runs runs each, $(nproc) CPUs"
-for program in "${programs[@]}"; do
-    printf '  %-9s median %6.1f ms   (fastest %6.1f, slowest %6.1f)\n' "$program" \
-        "$(median "$program")" "$(times_of "$program" | head -n 1)" "$(times_of "$program" | tail -n 1)"
-done
-awk -v t="$(median tellbox)" -v z="$(median zenity)" -v x="$(median xmessage)" 'BEGIN {
-    printf "  tellbox / zenity   = %.2f\n  tellbox / xmessage = %.2f\n", t / z, t / x }'
+report() { # setup name, times file
+    echo "$1: exec to first mapped window, $runs runs each, $(nproc) CPUs"
+    for program in "${programs[@]}"; do
+        printf '  %-20s median %8.1f ms   (fastest %8.1f, slowest %8.1f)\n' "${label[$program]}" \
+            "$(median "$program" "$2")" "$(times_of "$program" "$2" | head -n 1)" \
+            "$(times_of "$program" "$2" | tail -n 1)"
+        gave_up=$(times_of "$program" "$2" | grep -c '^20000$' || true)
+        if [ "$gave_up" -gt 0 ]; then echo "    ($gave_up runs showed no window within 20 s)"; fi
+    done
+    awk -v t="$(median tellbox "$2")" -v z="$(median zenity "$2")" -v x="$(median xmessage "$2")" \
+        -v l="$(median log "$2")" -v w="$(median words "$2")" 'BEGIN {
+        printf "  tellbox / zenity           = %6.2f   (goal: at most 0.30)\n", t / z
+        printf "  tellbox / xmessage         = %6.2f   (the floor)\n", t / x
+        printf "  127 KB log / short tellbox = %6.2f   (goal: at most 3)\n", l / t
+        printf "  1 MB words / short tellbox = %6.2f   (goal: at most 20)\n", w / t }'
+}
+
+export GDK_BACKEND=x11 XDG_RUNTIME_DIR=$scratch
+unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS NO_AT_BRIDGE
+
+start_display
+time_rounds "$scratch/times-no-bus"
+report 'no session bus' "$scratch/times-no-bus"
+echo
+
+start_display
+start_session_bus
+time_rounds "$scratch/times-bus"
+report 'session bus' "$scratch/times-bus"
