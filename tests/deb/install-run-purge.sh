@@ -101,6 +101,14 @@ start_xvfb() {
     export DISPLAY NO_AT_BRIDGE=1
 }
 
+# The window carries the installed icon at each size it has, for taskbars and switchers.
+window_has_program_icon() {
+    local sizes
+    sizes=$(xprop -id "$1" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | sort -uV | tr '\n' ' ')
+    [ "$sizes" = "Icon (16 x 16) Icon (32 x 32) Icon (48 x 48) " ] ||
+        fail "the box's window icon sizes are '$sizes', not 16, 32 and 48"
+}
+
 # The box appears, Return closes it, and the status is OK's (1).
 shows_box_closed_with_return() {
     local pid window status=0
@@ -108,6 +116,7 @@ shows_box_closed_with_return() {
     pid=$!
     if wait_for xdotool search --onlyvisible --pid "$pid" >"$work/window" 2>/dev/null; then
         window=$(head -n 1 "$work/window")
+        window_has_program_icon "$window"
         xdotool windowfocus --sync "$window"
         xdotool key Return
         wait_for process_ended "$pid" || kill "$pid"

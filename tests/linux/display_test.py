@@ -46,6 +46,8 @@ class Case(NamedTuple):
     copy: Optional[str] = None  # a key that copies the box to the clipboard first
     wide: bool = False  # the window must be wider than tall
     wraps: Optional[str] = None  # one paragraph over lines: broken at "blanks" or "anywhere"
+    env: Optional[dict] = None  # more environment for tellbox alone
+    icons: int = 1  # information icons shown
 
 
 def numbered_lines(count):
@@ -71,6 +73,10 @@ CASES = {
     "ok_clicked": Case([b"Click, OK"], b" OK", "Click", "click"),
     "close_button": Case([b"Bye, Closing"], b" Closing", "Bye", "window"),
     "usage_when_bare": Case([], USAGE_TITLE, None, "Return"),
+    # No icon theme anywhere: no information icon, but a box all the same.
+    "no_icon_theme": Case([b"No icons, T"], b" T", "No icons", "Return",
+                          env={"XDG_DATA_DIRS": "/nonexistent", "XDG_DATA_HOME": "/nonexistent",
+                               "HOME": "/nonexistent"}, icons=0),
     "empty_caption": Case([b"Hello"], b"", "Hello", "Return"),
     "empty_caption_after_comma": Case([b"Hello,"], b"", "Hello", "Escape"),
     "markup_shown_verbatim": Case(  # well-formed markup, so nothing falls back to plain text
@@ -318,7 +324,7 @@ def check_box_content(box, case):
                  case.title.decode(errors="replace"))
     buttons = box.with_role("PUSH_BUTTON")
     expect_equal("buttons", [button.get_name() for button in buttons], ["OK"])
-    expect_equal("icons", len(box.with_role("ICON")), 1)
+    expect_equal("icons", len(box.with_role("ICON")), case.icons)
 
     body = body_of(box)
     text = box.text_of(body)
@@ -492,7 +498,7 @@ def run_window_case(case, program, request_close, scratch):
         os.environ.update(env)  # for the accessibility client in this process
 
         with open(os.path.join(scratch, "stderr"), "w+b") as stderr:
-            tellbox = processes.start([program, *case.args], env=env,
+            tellbox = processes.start([program, *case.args], env={**env, **(case.env or {})},
                                       stdout=subprocess.DEVNULL, stderr=stderr)
 
             def window_or_early_exit():

@@ -4,7 +4,8 @@
 //
 // It applies only where the default theme would be used anyway: on X11 (on Wayland
 // GTK draws the window's frame, which the compact theme does not style) and where no
-// theme of the user's or desktop's own is named.
+// theme of the user's or desktop's own is named (GTK_THEME, which GTK reads too, XSETTINGS,
+// a GTK settings file).
 #include "compact_theme.h"
 
 #include <gdk/gdkx.h>
@@ -13,12 +14,12 @@ void tellbox_compact_theme_register_resource(); // by glib-compile-resources
 
 static const char kDefaultTheme[] = "Adwaita";
 
-static bool DesktopNamesAnotherTheme(GdkDisplay *display)
+static bool DesktopNamesAnother(GdkDisplay *display, const char *setting)
 {
     GValue name = G_VALUE_INIT;
     g_value_init(&name, G_TYPE_STRING);
     const bool named =
-        gdk_screen_get_setting(gdk_display_get_default_screen(display), "gtk-theme-name", &name) &&
+        gdk_screen_get_setting(gdk_display_get_default_screen(display), setting, &name) &&
         g_strcmp0(g_value_get_string(&name), kDefaultTheme) != 0;
     g_value_unset(&name);
     return named;
@@ -41,10 +42,13 @@ static bool HasSettingsFile()
     return false;
 }
 
-void PreferCompactTheme(GdkDisplay *display)
+bool PreferCompactTheme(GdkDisplay *display)
 {
-    if (!GDK_IS_X11_DISPLAY(display) || DesktopNamesAnotherTheme(display) || HasSettingsFile())
-        return;
+    if (!GDK_IS_X11_DISPLAY(display) || g_getenv("GTK_THEME") != nullptr ||
+        DesktopNamesAnother(display, "gtk-theme-name") ||
+        DesktopNamesAnother(display, "gtk-icon-theme-name") || HasSettingsFile())
+        return false;
     tellbox_compact_theme_register_resource();
-    g_setenv("GTK_THEME", "TellboxCompact", FALSE); // a theme the user names still wins
+    g_setenv("GTK_THEME", "TellboxCompact", TRUE);
+    return true;
 }

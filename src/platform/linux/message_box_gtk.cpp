@@ -13,6 +13,7 @@
 
 #include "box_copy.h"
 #include "box_fit.h"
+#include "box_icons.h"
 #include "compact_theme.h"
 #include "platform.h"
 
@@ -71,13 +72,6 @@ static GtkWidget *NewBoxWindow(const char *title)
 static void NameAccessibleByTitle(GtkWidget *window, const char *title)
 {
     atk_object_set_name(gtk_widget_get_accessible(window), title);
-}
-
-static GtkWidget *NewInformationIcon()
-{
-    GtkWidget *icon = gtk_image_new_from_icon_name("dialog-information", GTK_ICON_SIZE_DIALOG);
-    gtk_widget_set_valign(icon, GTK_ALIGN_START);
-    return icon;
 }
 
 // The rest of a long text, added once the box is on the screen (drawing comes first).
@@ -139,10 +133,11 @@ static GtkWidget *NewScrolledText(GtkWidget *view, int width, int height)
 }
 
 // The text at the size that fits the monitor.
-static GtkWidget *NewTextArea(GtkWidget *view, const char *body, BoxChrome chrome)
+static GtkWidget *NewTextArea(GtkWidget *view, const char *body, GdkMonitor *monitor,
+                              BoxChrome chrome)
 {
     GdkRectangle workArea;
-    gdk_monitor_get_workarea(MonitorForNewWindow(gtk_widget_get_display(view)), &workArea);
+    gdk_monitor_get_workarea(monitor, &workArea);
     const TextArea area = FitTextArea(view, body, workArea, chrome);
     // Pango rounds the measured width down to whole pixels; a pixel more keeps every
     // line as it was measured.
@@ -168,7 +163,7 @@ static GtkWidget *NewOkButton(GtkWidget *window)
 static GtkWidget *NewLayout(GtkWidget *icon, GtkWidget *text, GtkWidget *button)
 {
     GtkWidget *row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kSpacing);
-    gtk_box_pack_start(GTK_BOX(row), icon, FALSE, FALSE, 0);
+    if (icon != nullptr) gtk_box_pack_start(GTK_BOX(row), icon, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(row), text, TRUE, TRUE, 0);
 
     GtkWidget *column = gtk_box_new(GTK_ORIENTATION_VERTICAL, kSpacing);
@@ -181,8 +176,8 @@ static GtkWidget *NewLayout(GtkWidget *icon, GtkWidget *text, GtkWidget *button)
 // What surrounds the text: the icon's column, the borders and the button's row.
 static BoxChrome ChromeAround(GtkWidget *icon, GtkWidget *button)
 {
-    GtkRequisition iconSize, buttonSize;
-    gtk_widget_get_preferred_size(icon, nullptr, &iconSize);
+    GtkRequisition iconSize = {-kSpacing, 0}, buttonSize;
+    if (icon != nullptr) gtk_widget_get_preferred_size(icon, nullptr, &iconSize);
     gtk_widget_get_preferred_size(button, nullptr, &buttonSize);
     return BoxChrome{2 * kBorder + iconSize.width + kSpacing,
                      2 * kBorder + kSpacing + buttonSize.height};
@@ -245,17 +240,20 @@ int ShowGtkBox(const char *text, const char *caption)
         fputs("tellbox: cannot open the display\n", stderr);
         return 0;
     }
-    PreferCompactTheme(gdk_display_get_default());
+    GdkDisplay *display = gdk_display_get_default();
+    const bool defaultLook = PreferCompactTheme(display);
+    GdkMonitor *monitor = MonitorForNewWindow(display);
 
     gchar *body = g_utf8_make_valid(text, -1);
     gchar *title = g_utf8_make_valid(caption, -1);
     Box box = {title, body, 0, nullptr, false};
 
+    UseProgramIcon(defaultLook);
     GtkWidget *window = NewBoxWindow(title);
     NameAccessibleByTitle(window, title);
-    GtkWidget *icon = NewInformationIcon();
+    GtkWidget *icon = NewInformationIcon(defaultLook, gdk_monitor_get_scale_factor(monitor));
     GtkWidget *button = NewOkButton(window);
-    GtkWidget *area = NewTextArea(NewTextView(&box), body, ChromeAround(icon, button));
+    GtkWidget *area = NewTextArea(NewTextView(&box), body, monitor, ChromeAround(icon, button));
     gtk_container_add(GTK_CONTAINER(window), NewLayout(icon, area, button));
 
     g_signal_connect(window, "key-press-event", G_CALLBACK(OnKeyPress), &box);
