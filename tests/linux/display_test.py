@@ -73,6 +73,9 @@ CASES = {
     "ok_clicked": Case([b"Click, OK"], b" OK", "Click", "click"),
     "close_button": Case([b"Bye, Closing"], b" Closing", "Bye", "window"),
     "usage_when_bare": Case([], USAGE_TITLE, None, "Return"),
+    # Only the sole word --help is an option; anything else is a message.
+    "help_with_comma_is_a_message": Case([b"--help,"], b"", "--help", "Return"),
+    "double_dash_help_is_a_message": Case([b"--", b"--help"], b"", "-- --help", "Escape"),
     # No icon theme anywhere: no information icon, but a box all the same.
     "no_icon_theme": Case([b"No icons, T"], b" T", "No icons", "Return",
                           env={"XDG_DATA_DIRS": "/nonexistent", "XDG_DATA_HOME": "/nonexistent",
