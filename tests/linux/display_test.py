@@ -545,6 +545,19 @@ def run_no_display_case(program, scratch):
         fail(f"stderr should be one line: {result.stderr!r}")
 
 
+def run_reporting(case, prefix, run):
+    """Runs run(scratch) in a scratch directory of its own; prints ok or FAIL for case
+    and returns the exit status."""
+    with tempfile.TemporaryDirectory(prefix=prefix) as scratch:
+        try:
+            run(scratch)
+        except AssertionError as failure:
+            print(f"FAIL {case}: {failure}", file=sys.stderr)
+            return 1
+    print(f"ok {case}")
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--list", action="store_true", help="print the case names")
@@ -558,18 +571,13 @@ def main():
     if not (options.case and options.program and options.request_close):
         parser.error("--program, --request-close and a case are needed")
 
-    with tempfile.TemporaryDirectory(prefix="tellbox-display-test-") as scratch:
-        try:
-            if options.case == NO_DISPLAY_CASE:
-                run_no_display_case(options.program, scratch)
-            else:
-                run_window_case(CASES[options.case], options.program, options.request_close,
-                                scratch)
-        except AssertionError as failure:
-            print(f"FAIL {options.case}: {failure}", file=sys.stderr)
-            return 1
-    print(f"ok {options.case}")
-    return 0
+    def run(scratch):
+        if options.case == NO_DISPLAY_CASE:
+            run_no_display_case(options.program, scratch)
+        else:
+            run_window_case(CASES[options.case], options.program, options.request_close, scratch)
+
+    return run_reporting(options.case, "tellbox-display-test-", run)
 
 
 if __name__ == "__main__":

@@ -15,14 +15,13 @@ import argparse
 import os
 import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, HERE)
 import readme  # noqa: E402
 from display_test import (EXIT_TIMEOUT, IDOK, Accessible, Processes, expect_equal,  # noqa: E402
-                          fail, run_tool, test_environment, title_of,
+                          fail, run_reporting, run_tool, test_environment, title_of,
                           visible_window_of, wait_for)
 
 LINUX_SECTION = "Linux"
@@ -135,16 +134,12 @@ def main():
 
     line = found.get(options.case)
     print(f"{options.case}: {line}")
-    with tempfile.TemporaryDirectory(prefix="tellbox-readme-") as scratch:
-        try:
-            if line is None:
-                fail(f"the README has no example {options.case} (any more); reconfigure")
-            run_line(line, readme.expected_box(line), options.program, scratch)
-        except AssertionError as failure:
-            print(f"FAIL {options.case}: {failure}", file=sys.stderr)
-            return 1
-    print(f"ok {options.case}")
-    return 0
+    def run(scratch):
+        if line is None:
+            fail(f"the README has no example {options.case} (any more); reconfigure")
+        run_line(line, readme.expected_box(line), options.program, scratch)
+
+    return run_reporting(options.case, "tellbox-readme-", run)
 
 
 if __name__ == "__main__":

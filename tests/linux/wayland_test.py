@@ -17,11 +17,11 @@ import os
 import socket
 import subprocess
 import sys
-import tempfile
 from typing import NamedTuple
 
 from display_test import (EXIT_TIMEOUT, IDOK, Accessible, Processes, expect_equal,
-                          fail, numbered_lines, test_environment, wait_for, wait_for_text)
+                          fail, numbered_lines, run_reporting, test_environment, wait_for,
+                          wait_for_text)
 
 SOCKET_NAME = "tellbox-test"  # in the run's own XDG_RUNTIME_DIR
 
@@ -151,14 +151,8 @@ def main():
     if not (options.case and options.program):
         parser.error("--program and a case are needed")
 
-    with tempfile.TemporaryDirectory(prefix="tellbox-wayland-test-") as scratch:
-        try:
-            run_case(CASES[options.case], options.program, scratch)
-        except AssertionError as failure:
-            print(f"FAIL {options.case}: {failure}", file=sys.stderr)
-            return 1
-    print(f"ok {options.case}")
-    return 0
+    return run_reporting(options.case, "tellbox-wayland-test-",
+                         lambda scratch: run_case(CASES[options.case], options.program, scratch))
 
 
 if __name__ == "__main__":
