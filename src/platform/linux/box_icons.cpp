@@ -72,7 +72,7 @@ GtkWidget *NewInformationIcon(bool defaultLook, int scale)
     return icon;
 }
 
-void UseProgramIcon(bool defaultLook)
+void UseProgramIcon(bool defaultLook, GtkWidget *informationIcon)
 {
     if (!defaultLook)
     {
@@ -86,6 +86,10 @@ void UseProgramIcon(bool defaultLook)
         if (GdkPixbuf *icon = LoadIconFile(path)) icons = g_list_append(icons, icon);
         g_free(path);
     }
-    if (icons != nullptr) gtk_window_set_default_icon_list(icons);
+    if (icons != nullptr)
+        gtk_window_set_default_icon_list(icons);
+    else if (informationIcon != nullptr &&
+             gtk_image_get_storage_type(GTK_IMAGE(informationIcon)) == GTK_IMAGE_PIXBUF)
+        gtk_window_set_default_icon(gtk_image_get_pixbuf(GTK_IMAGE(informationIcon)));
     g_list_free_full(icons, g_object_unref);
 }

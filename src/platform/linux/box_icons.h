@@ -8,5 +8,7 @@
 // default look at scale 1, it is read straight from the default icon theme's file.
 GtkWidget *NewInformationIcon(bool defaultLook, int scale);
 
-// The installed program icon as every window's icon; none where it is not installed.
-void UseProgramIcon(bool defaultLook);
+// The installed program icon as every window's icon. Where it is not installed, the
+// information icon stands in with the default look (else GTK would look the program's
+// name up in every icon theme); with another look there is none.
+void UseProgramIcon(bool defaultLook, GtkWidget *informationIcon);

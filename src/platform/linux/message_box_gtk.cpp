@@ -257,10 +257,10 @@ int ShowGtkBox(const char *text, const char *caption)
     gchar *title = g_utf8_make_valid(caption, -1);
     Box box = {title, body, 0, nullptr, false};
 
-    UseProgramIcon(defaultLook);
     GtkWidget *window = NewBoxWindow(title);
     NameAccessibleByTitle(window, title);
     GtkWidget *icon = NewInformationIcon(defaultLook, gdk_monitor_get_scale_factor(monitor));
+    UseProgramIcon(defaultLook, icon);
     GtkWidget *button = NewOkButton(window);
     GtkWidget *area = NewTextArea(NewTextView(&box), body, monitor, ChromeAround(icon, button));
     gtk_container_add(GTK_CONTAINER(window), NewLayout(icon, area, button));
