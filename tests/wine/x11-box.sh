@@ -8,8 +8,11 @@ export WINEDEBUG=-all
 
 rm -f "$screenshot"
 coproc wine "$driver" "$tellbox" "$case" --hold 2000
-driver_pid=$COPROC_PID # bash forgets COPROC_PID once the driver ends
-while IFS= read -r line <&"${COPROC[0]}"; do
+# Bash unsets COPROC and COPROC_PID as soon as the driver ends, which may be between
+# two reads: keep the pid and a copy of the output's descriptor.
+driver_pid=$COPROC_PID
+exec {output}<&"${COPROC[0]}"
+while IFS= read -r line <&"$output"; do
     printf '%s\n' "$line"
     if [ "${line%$'\r'}" = "box shown" ]; then
         import -window root -trim +repage "$screenshot"
