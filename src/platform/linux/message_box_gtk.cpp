@@ -71,7 +71,6 @@ static GtkWidget *NewBoxWindow(const char *title)
     gtk_window_set_resizable(box, FALSE);
     if (GDK_IS_X11_DISPLAY(gtk_widget_get_display(window)))
         gtk_window_set_position(box, GTK_WIN_POS_CENTER); // by GTK: no window manager needed
-    gtk_window_set_default_icon_name("tellbox");          // the installed icon; none if it is not
     return window;
 }
 
