@@ -121,14 +121,23 @@ static GtkWidget *NewTextView(Box *box)
     return view;
 }
 
-// A text taller than the box may be scrolls, with a scroll bar always in sight.
-static GtkWidget *NewScrolledText(GtkWidget *view, int width, int height)
+// The view in a scrolled window: one that scrolls, with a scroll bar always in sight,
+// when the text is taller than the box may be. Either way the window holds the view
+// to the width it is given, where a text view alone would ask for more.
+static GtkWidget *NewScrolledText(GtkWidget *view, int width, int height, bool scrolls)
 {
     GtkWidget *scrolled = gtk_scrolled_window_new(nullptr, nullptr);
     GtkScrolledWindow *window = GTK_SCROLLED_WINDOW(scrolled);
-    gtk_scrolled_window_set_policy(window, GTK_POLICY_NEVER, GTK_POLICY_ALWAYS);
+    gtk_scrolled_window_set_policy(window, GTK_POLICY_NEVER,
+                                   scrolls ? GTK_POLICY_ALWAYS : GTK_POLICY_NEVER);
     gtk_scrolled_window_set_overlay_scrolling(window, FALSE);
     gtk_container_add(GTK_CONTAINER(scrolled), view);
+    if (!scrolls)
+    {
+        gtk_widget_set_valign(scrolled, GTK_ALIGN_CENTER);
+        gtk_widget_set_size_request(scrolled, width, height);
+        return scrolled;
+    }
 
     // Room for the bar and the theme's spacing before it; a pixel more for the border
     // themes give the bar once it is placed.
@@ -148,12 +157,7 @@ static GtkWidget *NewTextArea(GtkWidget *view, const char *body, GdkMonitor *mon
     const TextArea area = FitTextArea(view, body, workArea, chrome);
     // Pango rounds the measured width down to whole pixels; a pixel more keeps every
     // line as it was measured.
-    const int width = area.width + 1;
-    if (area.scrolls) return NewScrolledText(view, width, area.height);
-
-    gtk_widget_set_size_request(view, width, area.height);
-    gtk_widget_set_valign(view, GTK_ALIGN_CENTER);
-    return view;
+    return NewScrolledText(view, area.width + 1, area.height, area.scrolls);
 }
 
 static GtkWidget *NewOkButton(GtkWidget *window)
@@ -166,25 +170,31 @@ static GtkWidget *NewOkButton(GtkWidget *window)
     return button;
 }
 
-// Icon and text side by side, the button under them.
-static GtkWidget *NewLayout(GtkWidget *icon, GtkWidget *text, GtkWidget *button)
+// Icon and text side by side, the button under them; the text goes into the row once
+// the rest is in place and can be measured.
+static GtkWidget *NewLayout(GtkWidget *icon, GtkWidget *button, GtkWidget **row)
 {
-    GtkWidget *row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kSpacing);
-    if (icon != nullptr) gtk_box_pack_start(GTK_BOX(row), icon, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(row), text, TRUE, TRUE, 0);
+    *row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kSpacing);
+    if (icon != nullptr) gtk_box_pack_start(GTK_BOX(*row), icon, FALSE, FALSE, 0);
 
     GtkWidget *column = gtk_box_new(GTK_ORIENTATION_VERTICAL, kSpacing);
     gtk_container_set_border_width(GTK_CONTAINER(column), kBorder);
-    gtk_box_pack_start(GTK_BOX(column), row, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(column), *row, TRUE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(column), button, FALSE, FALSE, 0);
     return column;
 }
 
-// What surrounds the text: the icon's column, the borders and the button's row.
+// What surrounds the text: the icon's column, the borders and the button's row. The
+// widgets must be in the window, which gives them their style, and shown.
 static BoxChrome ChromeAround(GtkWidget *icon, GtkWidget *button)
 {
     GtkRequisition iconSize = {-kSpacing, 0}, buttonSize;
-    if (icon != nullptr) gtk_widget_get_preferred_size(icon, nullptr, &iconSize);
+    if (icon != nullptr)
+    {
+        gtk_widget_show(icon); // a hidden widget asks for no room
+        gtk_widget_get_preferred_size(icon, nullptr, &iconSize);
+    }
+    gtk_widget_show(button);
     gtk_widget_get_preferred_size(button, nullptr, &buttonSize);
     return BoxChrome{2 * kBorder + iconSize.width + kSpacing,
                      2 * kBorder + kSpacing + buttonSize.height};
@@ -261,8 +271,10 @@ int ShowGtkBox(const char *text, const char *caption)
     GtkWidget *icon = NewInformationIcon(defaultLook, gdk_monitor_get_scale_factor(monitor));
     UseProgramIcon(defaultLook, icon);
     GtkWidget *button = NewOkButton(window);
+    GtkWidget *row = nullptr;
+    gtk_container_add(GTK_CONTAINER(window), NewLayout(icon, button, &row));
     GtkWidget *area = NewTextArea(NewTextView(&box), body, monitor, ChromeAround(icon, button));
-    gtk_container_add(GTK_CONTAINER(window), NewLayout(icon, area, button));
+    gtk_box_pack_start(GTK_BOX(row), area, TRUE, TRUE, 0);
 
     g_signal_connect(window, "key-press-event", G_CALLBACK(OnKeyPress), &box);
     if (body[box.shownFirst] != '\0')
