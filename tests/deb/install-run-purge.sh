@@ -129,24 +129,30 @@ shows_box_closed_with_return() {
 }
 
 # GTK finds the icon named "tellbox" in the installed theme: the PNG drawn for each
-# size it has, and the SVG for any other.
+# size it has, and for any other the SVG where GTK can load SVG (librsvg's loader, which
+# a system need not have), else the largest PNG.
 icon_found_by_gtk() {
     local found expected
     # Debian's own python3, which has python3-gi.
     found=$(/usr/bin/python3 -c '
 import gi
 gi.require_version("Gtk", "3.0")
-from gi.repository import Gtk
+gi.require_version("GdkPixbuf", "2.0")
+from gi.repository import GdkPixbuf, Gtk
+svg = any(f.get_name() == "svg" for f in GdkPixbuf.Pixbuf.get_formats())
+print("svg" if svg else "no svg")
 theme = Gtk.IconTheme.get_default()
 for size in (16, 32, 48, 256):
     info = theme.lookup_icon("tellbox", size, 0)
     print(size, info.get_filename() if info else None)
 ' 2>&1) || true
+    local large=/usr/share/icons/hicolor/48x48/apps/tellbox.png
+    [ "${found%%$'\n'*}" = svg ] && large=/usr/share/icons/hicolor/scalable/apps/tellbox.svg
     expected="16 /usr/share/icons/hicolor/16x16/apps/tellbox.png
 32 /usr/share/icons/hicolor/32x32/apps/tellbox.png
 48 /usr/share/icons/hicolor/48x48/apps/tellbox.png
-256 /usr/share/icons/hicolor/scalable/apps/tellbox.svg"
-    [ "$found" = "$expected" ] || fail "GTK's icon theme gives for tellbox:"$'\n'"$found"
+256 $large"
+    [ "${found#*$'\n'}" = "$expected" ] || fail "GTK's icon theme gives for tellbox:"$'\n'"$found"
 }
 
 start_xvfb
