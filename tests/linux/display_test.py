@@ -522,13 +522,20 @@ def run_window_case(case, program, request_close, scratch):
                 check_copy(case, window, text, tellbox)
 
             close_box(case, window, button, box, request_close)
-            try:
-                status = tellbox.wait(EXIT_TIMEOUT)
-            except subprocess.TimeoutExpired:
-                fail(f"tellbox still runs {EXIT_TIMEOUT} s after {case.close}")
-            expect_equal("exit status", status, IDOK)
-            stderr.seek(0)
-            expect_equal("stderr", stderr.read(), b"")
+            expect_quiet_ok(tellbox, stderr,
+                            f"tellbox still runs {EXIT_TIMEOUT} s after {case.close}")
+
+
+def expect_quiet_ok(process, stderr, still_running):
+    """The process ends within EXIT_TIMEOUT with OK's status, having written nothing to
+    the file stderr; still_running says what failed otherwise."""
+    try:
+        status = process.wait(EXIT_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        fail(still_running)
+    expect_equal("exit status", status, IDOK)
+    stderr.seek(0)
+    expect_equal("stderr", stderr.read(), b"")
 
 
 def run_no_display_case(program, scratch):

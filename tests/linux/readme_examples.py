@@ -20,7 +20,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, HERE)
 import readme  # noqa: E402
-from display_test import (EXIT_TIMEOUT, IDOK, Accessible, Processes, expect_equal,  # noqa: E402
+from display_test import (EXIT_TIMEOUT, Accessible, Processes, expect_equal,  # noqa: E402
+                          expect_quiet_ok,
                           fail, run_reporting, run_tool, test_environment, title_of,
                           visible_window_of, wait_for)
 
@@ -109,13 +110,7 @@ def run_line(line, expected, program, scratch):
 
             run_tool("xdotool", "windowfocus", window)
             run_tool("xdotool", "key", "Return")
-            try:
-                status = shell.wait(EXIT_TIMEOUT)
-            except subprocess.TimeoutExpired:
-                fail(f"the shell still runs {EXIT_TIMEOUT} s after Enter")
-            expect_equal("exit status", status, IDOK)
-            stderr.seek(0)
-            expect_equal("stderr", stderr.read(), b"")
+            expect_quiet_ok(shell, stderr, f"the shell still runs {EXIT_TIMEOUT} s after Enter")
 
 
 def main():
