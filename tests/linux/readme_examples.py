@@ -11,7 +11,6 @@ button. The box is closed with Enter; the shell must then end with status 1.
     readme_examples.py --readme README.md --program PATH CASE
 """
 
-import argparse
 import os
 import subprocess
 import sys
@@ -114,18 +113,11 @@ def run_line(line, expected, program, scratch):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--readme", required=True)
-    parser.add_argument("--list", action="store_true", help="print the case names")
-    parser.add_argument("--program", help="the tellbox to test")
-    parser.add_argument("case", nargs="?")
-    options = parser.parse_args()
-    found = cases(readme.read_readme(options.readme))
-    if options.list:
-        print(";".join(found))
+    parsed = readme.driver_options(__doc__.splitlines()[0], cases,
+                                   {"program": "the tellbox to test"})
+    if parsed is None:
         return 0
-    if not (options.case and options.program):
-        parser.error("--program and a case are needed")
+    options, found = parsed
 
     line = found.get(options.case)
     print(f"{options.case}: {line}")

@@ -8,6 +8,7 @@ keyed by the line as it stands in the README. A line that is in neither, nor in 
 makes its test fail: a new example needs its expected result here.
 """
 
+import argparse
 import re
 from typing import List, NamedTuple
 
@@ -148,3 +149,24 @@ def expected_of(lines):
         elif line not in QUIET:
             raise AssertionError(f"README line with no expected result in readme.py: {line!r}")
     return shown
+
+
+def driver_options(description, cases_of, needed):
+    """A README-examples driver's command line: --readme, --list or a case, and the
+    options in needed (name: help), all required with a case. Returns the options and
+    the cases that cases_of finds in the README, or None when the case names have been
+    printed for --list."""
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("--readme", required=True)
+    parser.add_argument("--list", action="store_true", help="print the case names")
+    for name, help_text in needed.items():
+        parser.add_argument(f"--{name}", help=help_text)
+    parser.add_argument("case", nargs="?")
+    options = parser.parse_args()
+    found = cases_of(read_readme(options.readme))
+    if options.list:
+        print(";".join(found))
+        return None
+    if not options.case or any(getattr(options, name) is None for name in needed):
+        parser.error(", ".join(f"--{name}" for name in needed) + " and a case are needed")
+    return options, found

@@ -17,7 +17,6 @@ shows, not PowerShell itself.
 Needs WINEPREFIX set to a prepared prefix.
 """
 
-import argparse
 import codecs
 import functools
 import os
@@ -166,19 +165,12 @@ def check(case, expected, events, statuses, exit_status, watcher_status):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--readme", required=True)
-    parser.add_argument("--list", action="store_true", help="print the case names")
-    parser.add_argument("--watcher", help="box_watcher.exe")
-    parser.add_argument("--tellbox", help="the tellbox.exe to test")
-    parser.add_argument("case", nargs="?")
-    options = parser.parse_args()
-    found = cases(readme.read_readme(options.readme))
-    if options.list:
-        print(";".join(found))
+    parsed = readme.driver_options(__doc__.splitlines()[0], cases,
+                                   {"watcher": "box_watcher.exe",
+                                    "tellbox": "the tellbox.exe to test"})
+    if parsed is None:
         return 0
-    if not (options.case and options.watcher and options.tellbox):
-        parser.error("--watcher, --tellbox and a case are needed")
+    options, found = parsed
     try:
         failures = run_case(found, options)
     except AssertionError as failure:
