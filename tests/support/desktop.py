@@ -9,7 +9,7 @@ parses the command line all drivers share: --list, or the options they need and 
 
 Run as a program, it runs one command on such a desktop, for the shell scripts:
 
-    desktop.py [--x11 WxH | --wayland WxH] [--bus] [--screenshots] -- COMMAND [ARG...]
+    desktop.py [--x11 WxH | --wayland WxH [--seat]] [--bus] [--screenshots] -- COMMAND [ARG...]
 
 with DISPLAY (and GDK_BACKEND=x11), or WAYLAND_DISPLAY, and DBUS_SESSION_BUS_ADDRESS
 set for it, XDG_RUNTIME_DIR a directory of its own, and none of the desktop it was
@@ -182,19 +182,26 @@ def accepts_connections(path):
 
 
 def start_wayland_desktop(processes, runtime, log_path, width=1024, height=768, bus=True,
-                          screenshots=False):
-    """A headless Weston (drawn in memory, so it can be photographed) on the runtime
-    directory runtime, which must be private (mode 0700), logging to log_path, and a
-    session bus; returns the environment for programs on it once Weston takes clients.
-    With screenshots, weston-screenshooter may take the screen."""
+                          screenshots=False, seat=False):
+    """A Weston, drawn in memory, on the runtime directory runtime, which must be private
+    (mode 0700), logging to log_path, and a session bus; returns the environment for
+    programs on it once Weston takes clients. It is headless, with no seat, unless seat
+    is set: then Weston runs in a window on an Xvfb of its own, whose keyboard and pointer
+    it has, so a new window gets the focus. With screenshots, weston-screenshooter may
+    take the screen."""
     env = test_environment(XDG_RUNTIME_DIR=runtime)
-    log = open(log_path, "wb")
-    weston = processes.start(
-        ["weston", "--backend=headless-backend.so", f"--socket={WAYLAND_SOCKET}", "--no-config",
-         "--use-pixman", "--idle-time=0", f"--width={width}", f"--height={height}",
-         *(["--debug"] if screenshots else [])],
-        env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
-    log.close()
+    backend = "headless-backend.so"
+    if seat:
+        backend = "x11-backend.so"
+        weston_env = start_x_desktop(processes, runtime, width, height, bus=False)
+    else:
+        weston_env = env
+    with open(log_path, "wb") as log:
+        weston = processes.start(
+            ["weston", f"--backend={backend}", f"--socket={WAYLAND_SOCKET}", "--no-config",
+             "--use-pixman", "--idle-time=0", f"--width={width}", f"--height={height}",
+             *(["--debug"] if screenshots else [])],
+            env=weston_env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
     path = os.path.join(runtime, WAYLAND_SOCKET)
 
     def ready():
@@ -205,6 +212,8 @@ def start_wayland_desktop(processes, runtime, log_path, width=1024, height=768, 
         return accepts_connections(path)
 
     wait_for("weston's socket", ready)
+    if seat:  # Weston's pointer to its lower right corner, out of the way
+        run_tool("xdotool", "mousemove", str(width - 1), str(height - 1), env=weston_env)
     env["WAYLAND_DISPLAY"] = WAYLAND_SOCKET
     if bus:
         env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(processes, env)
@@ -218,9 +227,9 @@ def use_desktop(env):
     os.environ.update(env)
 
 
-def run_tool(*command):
+def run_tool(*command, env=None):
     """Runs an X tool to its end; returns its stdout."""
-    result = subprocess.run(command, capture_output=True, timeout=START_TIMEOUT)
+    result = subprocess.run(command, capture_output=True, timeout=START_TIMEOUT, env=env)
     if result.returncode != 0:
         fail(f"{command[0]} failed: {result.stderr.decode(errors='replace').strip()}")
     return result.stdout
@@ -442,6 +451,8 @@ def main():
     screens.add_argument("--wayland", type=screen_size, metavar="WxH",
                          help="a headless Weston screen")
     parser.add_argument("--bus", action="store_true", help="a session bus as well")
+    parser.add_argument("--seat", action="store_true",
+                        help="give Weston a keyboard and a pointer, from an Xvfb it runs on")
     parser.add_argument("--screenshots", action="store_true",
                         help="let weston-screenshooter take Weston's screen")
     parser.add_argument("command", nargs="+")
@@ -455,7 +466,7 @@ def main():
             if options.wayland:
                 env = start_wayland_desktop(processes, runtime, os.path.join(scratch, "weston.log"),
                                             *options.wayland, bus=options.bus,
-                                            screenshots=options.screenshots)
+                                            screenshots=options.screenshots, seat=options.seat)
             else:
                 env = start_x_desktop(processes, runtime, *(options.x11 or (1024, 768)),
                                       bus=options.bus)
