@@ -161,8 +161,9 @@ def start_x_desktop(processes, runtime, width=1024, height=768, bus=True, **extr
     it, as on a desktop; returns the environment for programs on it. runtime, the
     XDG_RUNTIME_DIR, is where the accessibility services keep their sockets: a directory
     of the run's own keeps parallel runs apart."""
-    # -noreset: like a desktop's X server, it keeps what the first client left on the
-    # root window when the last one leaves.
+    # -noreset: a desktop's X server always has clients, so it never resets and keeps what
+    # the first GTK program stored on its root window (the visuals GDK picked after
+    # probing GLX); without it Xvfb would reset whenever its last client left.
     display = ":" + processes.start_reporting(
         ["Xvfb", "-displayfd", "{fd}", "-nolisten", "tcp", "-noreset",
          "-screen", "0", f"{width}x{height}x24"], "Xvfb")

@@ -152,6 +152,15 @@ def expected_of(lines):
     return shown
 
 
+INSTALL_LINE = re.compile(r"(sudo )?apt install \./\S+\.deb")
+
+
+def install_lines(lines):
+    """The lines of the README's sh blocks that install the package with apt."""
+    return [line for block in code_blocks(lines) if block.language == "sh"
+            for line in block.lines if INSTALL_LINE.fullmatch(line)]
+
+
 def driver_options(description, cases_of, needed):
     """A README-examples driver's command line: desktop.driver_options with --readme,
     the README that cases_of finds the cases in."""
