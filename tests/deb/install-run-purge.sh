@@ -127,6 +127,10 @@ if [ "${4:-}" = --checks ]; then
 fi
 
 [ "$(id -u)" -eq 0 ] || skip "installing a package needs root; run as root to test apt-get install and purge"
+# One such test at a time on the machine, from whichever build: another one's package
+# must not come or go while this one runs.
+exec {machine_lock}>/run/lock/tellbox-install-run-purge
+flock -w 120 "$machine_lock" || { echo "FAIL: another install test holds the lock" >&2; exit 1; }
 if dpkg-query -W tellbox >/dev/null 2>&1; then
     skip "a tellbox package is known to dpkg here ($(dpkg-query -W -f='${Version} ${db:Status-Abbrev}' tellbox)); purge it to run this test"
 fi
