@@ -184,9 +184,9 @@ def accepts_connections(path):
 
 def start_wayland_desktop(processes, runtime, log_path, width=1024, height=768, bus=True,
                           screenshots=False, seat=False):
-    """A Weston, drawn in memory, on the runtime directory runtime, which must be private
-    (mode 0700), logging to log_path, and a session bus; returns the environment for
-    programs on it once Weston takes clients. It is headless, with no seat, unless seat
+    """A Weston on the runtime directory runtime, which must be private (mode 0700),
+    logging to log_path, and a session bus; returns the environment for programs on it
+    once Weston takes clients. It is headless, with no seat, unless seat
     is set: then Weston runs in a window on an Xvfb of its own, whose keyboard and pointer
     it has, so a new window gets the focus. With screenshots, weston-screenshooter may
     take the screen."""
@@ -200,7 +200,9 @@ def start_wayland_desktop(processes, runtime, log_path, width=1024, height=768, 
     with open(log_path, "wb") as log:
         weston = processes.start(
             ["weston", f"--backend={backend}", f"--socket={WAYLAND_SOCKET}", "--no-config",
-             "--use-pixman", "--idle-time=0", f"--width={width}", f"--height={height}",
+             "--idle-time=0", f"--width={width}", f"--height={height}",
+             # Drawn in memory where it is seen; the debug protocol lets the screen be taken.
+             *(["--use-pixman"] if screenshots or seat else []),
              *(["--debug"] if screenshots else [])],
             env=weston_env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
     path = os.path.join(runtime, WAYLAND_SOCKET)
