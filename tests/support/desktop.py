@@ -1,19 +1,20 @@
 #!/usr/bin/python3
 """The desktop test kit: virtual desktops of a run's own, and the box read back from them.
 
-A test driver starts, inside a Processes block, an Xvfb (start_x_desktop) or a headless
-Weston (start_wayland_desktop), each with a session bus that starts the accessibility
-bus on demand; every server is stopped when the block ends. It then finds the box by
-its process (wait_for_window, Accessible) and reads it over AT-SPI. driver_options
-parses the command line all drivers share: --list, or the options they need and a case.
+A test driver starts, inside a Processes block, an Xvfb (start_x_desktop) or a Weston,
+headless or with a seat (start_wayland_desktop), each with a session bus that starts
+the accessibility bus on demand; every server is stopped when the block ends. It then
+finds the box by its process (wait_for_window, Accessible) and reads it over AT-SPI.
+driver_options parses the command line all drivers share: --list, or the options they
+need and a case.
 
 Run as a program, it runs one command on such a desktop, for the shell scripts:
 
     desktop.py [--x11 WxH | --wayland WxH [--seat]] [--bus] [--screenshots] -- COMMAND [ARG...]
 
-with DISPLAY (and GDK_BACKEND=x11), or WAYLAND_DISPLAY, and DBUS_SESSION_BUS_ADDRESS
-set for it, XDG_RUNTIME_DIR a directory of its own, and none of the desktop it was
-started from. It ends with the command's status.
+(an Xvfb of 1024x768 when no screen is named) with DISPLAY (and GDK_BACKEND=x11), or
+WAYLAND_DISPLAY, and DBUS_SESSION_BUS_ADDRESS set for it, XDG_RUNTIME_DIR a directory of
+its own, and none of the desktop it was started from. It ends with the command's status.
 """
 
 import argparse
