@@ -11,7 +11,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include "box_controls.h"
+#include "box_windows.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -80,25 +80,18 @@ void Check(bool ok, const char *what)
     }
 }
 
-std::string Escaped(const std::string &bytes)
+// A log line's worth of the escaped text.
+std::string Shortened(const std::string &escaped)
 {
-    std::string out;
-    for (unsigned char byte : bytes)
-    {
-        char hex[8];
-        if (byte >= 0x20 && byte < 0x7f && byte != '\\')
-            out += static_cast<char>(byte);
-        else
-            std::snprintf(hex, sizeof hex, "\\x%02x", byte), out += hex;
-    }
-    return out.size() > 200 ? out.substr(0, 200) + "..." : out;
+    return escaped.size() > 200 ? escaped.substr(0, 200) + "..." : escaped;
 }
 
 void CheckText(const std::string &actual, const std::string &expected, const char *what)
 {
     if (actual == expected) return;
     std::printf("FAIL: %s\n  expected (%zu bytes): %s\n  actual   (%zu bytes): %s\n", what,
-                expected.size(), Escaped(expected).c_str(), actual.size(), Escaped(actual).c_str());
+                expected.size(), Shortened(Escaped(expected)).c_str(), actual.size(),
+                Shortened(Escaped(actual)).c_str());
     ++failures;
 }
 
@@ -125,15 +118,6 @@ void CheckBox(HWND box, DWORD processId, const BoxCase &c, HWND &okButton)
     if (!controls.texts.empty()) CheckText(WindowText(controls.texts[0]), c.body, "body");
 }
 
-// Wine shows the Unix root as drive Z:.
-std::string WindowsPath(std::string path)
-{
-    if (path[0] != '/') return path;
-    for (char &byte : path)
-        if (byte == '/') byte = '\\';
-    return "Z:" + path;
-}
-
 int RunCase(const std::string &exe, const BoxCase &c, DWORD holdMilliseconds)
 {
     std::vector<char> commandLine(c.commandLine.begin(), c.commandLine.end());
@@ -158,15 +142,8 @@ int RunCase(const std::string &exe, const BoxCase &c, DWORD holdMilliseconds)
         std::fflush(stdout);
         Sleep(holdMilliseconds);
     }
-    if (okButton != nullptr) PostMessageA(okButton, BM_CLICK, 0, 0);
-
-    if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0)
-    {
-        Check(false, "the process ends after OK");
-        TerminateProcess(process.hProcess, 99);
-    }
     DWORD status = 0;
-    GetExitCodeProcess(process.hProcess, &status);
+    Check(PressAndWaitForExit(okButton, process, status), "the process ends after OK");
     Check(status == IDOK, "exit status is 1");
     std::printf("%s: exit status %lu\n", c.name, status);
     CloseHandle(process.hThread);

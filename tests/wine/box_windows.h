@@ -1,0 +1,167 @@
+// What the programs that check tellbox.exe under Wine share: finding another process's
+// windows and its message box, reading the box's controls, and writing text for a log.
+#pragma once
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+inline std::string ClassName(HWND window)
+{
+    char name[64] = "";
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+inline DWORD ProcessOf(HWND window)
+{
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    return processId;
+}
+
+inline std::string WindowText(HWND window)
+{
+    const LRESULT length = SendMessageA(window, WM_GETTEXTLENGTH, 0, 0);
+    std::vector<char> text(static_cast<size_t>(length) + 2, '\0');
+    SendMessageA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    return text.data();
+}
+
+// The windows EnumWindows or EnumChildWindows lists that `keep` accepts, in their order.
+struct WindowCollector
+{
+    std::function<bool(HWND)> keep;
+    std::vector<HWND> kept;
+
+    static BOOL CALLBACK Visit(HWND window, LPARAM context)
+    {
+        auto *collector = reinterpret_cast<WindowCollector *>(context);
+        if (collector->keep(window)) collector->kept.push_back(window);
+        return TRUE;
+    }
+};
+
+inline std::vector<HWND> TopLevelWindowsWhere(std::function<bool(HWND)> keep)
+{
+    WindowCollector collector{std::move(keep), {}};
+    EnumWindows(WindowCollector::Visit, reinterpret_cast<LPARAM>(&collector));
+    return collector.kept;
+}
+
+inline std::vector<HWND> ChildWindowsWhere(HWND parent, std::function<bool(HWND)> keep)
+{
+    WindowCollector collector{std::move(keep), {}};
+    EnumChildWindows(parent, WindowCollector::Visit, reinterpret_cast<LPARAM>(&collector));
+    return collector.kept;
+}
+
+inline std::vector<HWND> VisibleTopLevelWindows(DWORD processId)
+{
+    return TopLevelWindowsWhere([processId](HWND window) {
+        return ProcessOf(window) == processId && IsWindowVisible(window);
+    });
+}
+
+inline bool IsDialog(HWND window)
+{
+    return ClassName(window) == "#32770";
+}
+
+// Waits until the process shows a dialog-class window, looking every pollMilliseconds;
+// null if the process ends first or 20 s pass.
+inline HWND WaitForBox(const PROCESS_INFORMATION &process, DWORD pollMilliseconds = 10)
+{
+    for (DWORD waited = 0; waited < 20000; waited += pollMilliseconds)
+    {
+        for (HWND window : VisibleTopLevelWindows(process.dwProcessId))
+            if (IsDialog(window)) return window;
+        if (WaitForSingleObject(process.hProcess, pollMilliseconds) == WAIT_OBJECT_0)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+inline bool IsIconControl(HWND control)
+{
+    return ClassName(control) == "Static" &&
+           (GetWindowLongA(control, GWL_STYLE) & SS_TYPEMASK) == SS_ICON;
+}
+
+// A box's visible children, sorted into its buttons, icons and text controls.
+struct BoxControls
+{
+    std::vector<HWND> buttons, icons, texts;
+};
+
+inline BoxControls ControlsOf(HWND box)
+{
+    BoxControls controls;
+    for (HWND child : ChildWindowsWhere(box, IsWindowVisible))
+    {
+        if (ClassName(child) == "Button")
+            controls.buttons.push_back(child);
+        else if (IsIconControl(child))
+            controls.icons.push_back(child);
+        else if (ClassName(child) == "Static")
+            controls.texts.push_back(child);
+    }
+    return controls;
+}
+
+// Presses the button, waits up to 10 s for the process to end (ending it with 99 if it
+// does not) and gives its exit status; false if it had to be ended.
+inline bool PressAndWaitForExit(HWND button, const PROCESS_INFORMATION &process, DWORD &status)
+{
+    if (button != nullptr) PostMessageA(button, BM_CLICK, 0, 0);
+    const bool ended = WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0;
+    if (!ended) TerminateProcess(process.hProcess, 99);
+    status = 0;
+    GetExitCodeProcess(process.hProcess, &status);
+    return ended;
+}
+
+// Bytes for a line of a log: printable ASCII as it is, any other byte, the backslash and
+// "|" (a separator in logs) as \xNN.
+inline std::string Escaped(const std::string &bytes)
+{
+    std::string out;
+    for (unsigned char byte : bytes)
+    {
+        char hex[8];
+        if (byte >= 0x20 && byte < 0x7f && byte != '\\' && byte != '|')
+            out += static_cast<char>(byte);
+        else
+            std::snprintf(hex, sizeof hex, "\\x%02x", byte), out += hex;
+    }
+    return out;
+}
+
+// UTF-16 text the same way: printable ASCII as it is, any other unit as \uXXXX (so an
+// emoji shows as its two surrogates).
+inline std::string Escaped(const std::wstring &text)
+{
+    std::string out;
+    for (wchar_t unit : text)
+    {
+        char hex[8];
+        if (unit >= 0x20 && unit < 0x7f && unit != L'\\' && unit != L'|')
+            out += static_cast<char>(unit);
+        else
+            std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(unit)), out += hex;
+    }
+    return out;
+}
+
+// Wine shows the Unix root as drive Z:.
+inline std::string WindowsPath(std::string path)
+{
+    if (path.empty() || path[0] != '/') return path;
+    for (char &byte : path)
+        if (byte == '/') byte = '\\';
+    return "Z:" + path;
+}
