@@ -1,0 +1,122 @@
+// Test driver that runs inside Wine: starts tellbox.exe with a UTF-16 command line, as
+// a Unicode shell does, reads the box back in UTF-16, presses OK and checks the exit
+// status. The Windows side of the exact-text promise for any language.
+//
+//   unicode_driver.exe TELLBOX.EXE CASE   run one case from unicode_cases.inc
+//   unicode_driver.exe TELLBOX.EXE --list print the case names
+//
+// Needs a UTF-8 locale on the host (LANG=C.UTF-8): Wine honours the manifest's UTF-8
+// code page only then.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include "box_windows.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct BoxCase
+{
+    const char *name;
+    std::wstring commandLine;
+    std::wstring title;
+    std::wstring body;
+};
+
+#define BOX_CASE(name, commandLine, title, body) {#name, commandLine, title, body},
+const BoxCase kCases[] = {
+#include "unicode_cases.inc"
+};
+#undef BOX_CASE
+
+int failures = 0;
+
+void Check(bool ok, const char *what)
+{
+    if (!ok)
+    {
+        std::printf("FAIL: %s\n", what);
+        ++failures;
+    }
+}
+
+std::wstring WindowTextW(HWND window)
+{
+    std::vector<wchar_t> text(static_cast<size_t>(GetWindowTextLengthW(window)) + 2, L'\0');
+    GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
+    return text.data();
+}
+
+void CheckText(const std::wstring &actual, const std::wstring &expected, const char *what)
+{
+    if (actual == expected) return;
+    std::printf("FAIL: %s\n  expected (%zu units): %s\n  actual   (%zu units): %s\n", what,
+                expected.size(), Escaped(expected).c_str(), actual.size(), Escaped(actual).c_str());
+    ++failures;
+}
+
+std::wstring Widened(const std::string &path)
+{
+    std::vector<wchar_t> wide(path.size() + 1, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
+    return wide.data();
+}
+
+int RunCase(const std::wstring &exe, const BoxCase &c)
+{
+    std::vector<wchar_t> commandLine(c.commandLine.begin(), c.commandLine.end());
+    commandLine.push_back(L'\0');
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &process))
+    {
+        std::printf("FAIL: CreateProcess error %lu\n", GetLastError());
+        return 1;
+    }
+
+    HWND box = WaitForBox(process);
+    Check(box != nullptr, "a box appears");
+    HWND okButton = nullptr;
+    if (box != nullptr)
+    {
+        CheckText(WindowTextW(box), c.title, "title");
+        const BoxControls controls = ControlsOf(box);
+        Check(controls.buttons.size() == 1, "exactly one button");
+        if (!controls.buttons.empty()) okButton = controls.buttons[0];
+        Check(controls.texts.size() == 1, "one text control");
+        if (!controls.texts.empty()) CheckText(WindowTextW(controls.texts[0]), c.body, "body");
+    }
+    DWORD status = 0;
+    Check(PressAndWaitForExit(okButton, process, status), "the process ends after OK");
+    Check(status == IDOK, "exit status is 1");
+    std::printf("%s: exit status %lu\n", c.name, status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return failures == 0 ? 0 : 1;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 3)
+    {
+        std::fprintf(stderr, "usage: unicode_driver TELLBOX.EXE CASE|--list\n");
+        return 2;
+    }
+    for (const BoxCase &c : kCases)
+    {
+        if (std::strcmp(argv[2], "--list") == 0)
+            std::printf("%s\n", c.name);
+        else if (std::strcmp(argv[2], c.name) == 0)
+            return RunCase(Widened(WindowsPath(argv[1])), c);
+    }
+    if (std::strcmp(argv[2], "--list") == 0) return 0;
+    std::fprintf(stderr, "no case named %s\n", argv[2]);
+    return 2;
+}
