@@ -3,7 +3,8 @@
 // checks the exit status.
 //
 //   box_driver.exe TELLBOX.EXE CASE [--hold MS]   run one case from box_cases.inc; with
-//                                                 --hold, print "box shown" and wait MS
+//                                                 --hold, bring the box to the front,
+//                                                 print "box shown" and wait MS
 //                                                 milliseconds before pressing OK
 //   box_driver.exe TELLBOX.EXE --list              print the case names
 //
@@ -136,12 +137,7 @@ int RunCase(const std::string &exe, const BoxCase &c, DWORD holdMilliseconds)
     Check(box != nullptr, "a box appears");
     HWND okButton = nullptr;
     if (box != nullptr) CheckBox(box, process.dwProcessId, c, okButton);
-    if (box != nullptr && holdMilliseconds > 0)
-    {
-        std::printf("box shown\n");
-        std::fflush(stdout);
-        Sleep(holdMilliseconds);
-    }
+    if (box != nullptr && holdMilliseconds > 0) HoldForScreenshot(box, holdMilliseconds);
     DWORD status = 0;
     Check(PressAndWaitForExit(okButton, process, status), "the process ends after OK");
     Check(status == IDOK, "exit status is 1");

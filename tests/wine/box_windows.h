@@ -113,6 +113,18 @@ inline BoxControls ControlsOf(HWND box)
     return controls;
 }
 
+// For a screenshot: brings the box to the front, says "box shown" on stdout and waits.
+// The box is the foreground window then, but Wine's X11 driver without a window manager
+// leaves its title bar drawn inactive: WM_NCACTIVATE has it drawn as it is, active.
+inline void HoldForScreenshot(HWND box, DWORD milliseconds)
+{
+    SetForegroundWindow(box);
+    SendMessageA(box, WM_NCACTIVATE, TRUE, 0);
+    std::printf("box shown\n");
+    std::fflush(stdout);
+    Sleep(milliseconds);
+}
+
 // Presses the button, waits up to 10 s for the process to end (ending it with 99 if it
 // does not) and gives its exit status; false if it had to be ended.
 inline bool PressAndWaitForExit(HWND button, const PROCESS_INFORMATION &process, DWORD &status)

@@ -2,8 +2,11 @@
 // a Unicode shell does, reads the box back in UTF-16, presses OK and checks the exit
 // status. The Windows side of the exact-text promise for any language.
 //
-//   unicode_driver.exe TELLBOX.EXE CASE   run one case from unicode_cases.inc
-//   unicode_driver.exe TELLBOX.EXE --list print the case names
+//   unicode_driver.exe TELLBOX.EXE CASE [--hold MS]  run one case from unicode_cases.inc;
+//                                                   with --hold, bring the box to the
+//                                                   front, print "box shown" and wait
+//                                                   MS milliseconds before pressing OK
+//   unicode_driver.exe TELLBOX.EXE --list            print the case names
 //
 // Needs a UTF-8 locale on the host (LANG=C.UTF-8): Wine honours the manifest's UTF-8
 // code page only then.
@@ -13,6 +16,7 @@
 #include "box_windows.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -66,7 +70,7 @@ std::wstring Widened(const std::string &path)
     return wide.data();
 }
 
-int RunCase(const std::wstring &exe, const BoxCase &c)
+int RunCase(const std::wstring &exe, const BoxCase &c, DWORD holdMilliseconds)
 {
     std::vector<wchar_t> commandLine(c.commandLine.begin(), c.commandLine.end());
     commandLine.push_back(L'\0');
@@ -91,6 +95,7 @@ int RunCase(const std::wstring &exe, const BoxCase &c)
         if (!controls.buttons.empty()) okButton = controls.buttons[0];
         Check(controls.texts.size() == 1, "one text control");
         if (!controls.texts.empty()) CheckText(WindowTextW(controls.texts[0]), c.body, "body");
+        if (holdMilliseconds > 0) HoldForScreenshot(box, holdMilliseconds);
     }
     DWORD status = 0;
     Check(PressAndWaitForExit(okButton, process, status), "the process ends after OK");
@@ -104,17 +109,19 @@ int RunCase(const std::wstring &exe, const BoxCase &c)
 
 int main(int argc, char **argv)
 {
-    if (argc != 3)
+    const bool hold = argc == 5 && std::strcmp(argv[3], "--hold") == 0;
+    if (argc != 3 && !hold)
     {
-        std::fprintf(stderr, "usage: unicode_driver TELLBOX.EXE CASE|--list\n");
+        std::fprintf(stderr, "usage: unicode_driver TELLBOX.EXE CASE|--list [--hold MS]\n");
         return 2;
     }
+    const DWORD holdMilliseconds = hold ? std::strtoul(argv[4], nullptr, 10) : 0;
     for (const BoxCase &c : kCases)
     {
         if (std::strcmp(argv[2], "--list") == 0)
             std::printf("%s\n", c.name);
         else if (std::strcmp(argv[2], c.name) == 0)
-            return RunCase(Widened(WindowsPath(argv[1])), c);
+            return RunCase(Widened(WindowsPath(argv[1])), c, holdMilliseconds);
     }
     if (std::strcmp(argv[2], "--list") == 0) return 0;
     std::fprintf(stderr, "no case named %s\n", argv[2]);
