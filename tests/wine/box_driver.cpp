@@ -70,17 +70,6 @@ const BoxCase kCases[] = {
 };
 #undef BOX_CASE
 
-int failures = 0;
-
-void Check(bool ok, const char *what)
-{
-    if (!ok)
-    {
-        std::printf("FAIL: %s\n", what);
-        ++failures;
-    }
-}
-
 // A log line's worth of the escaped text.
 std::string Shortened(const std::string &escaped)
 {
@@ -138,33 +127,11 @@ int RunCase(const std::string &exe, const BoxCase &c, DWORD holdMilliseconds)
     HWND okButton = nullptr;
     if (box != nullptr) CheckBox(box, process.dwProcessId, c, okButton);
     if (box != nullptr && holdMilliseconds > 0) HoldForScreenshot(box, holdMilliseconds);
-    DWORD status = 0;
-    Check(PressAndWaitForExit(okButton, process, status), "the process ends after OK");
-    Check(status == IDOK, "exit status is 1");
-    std::printf("%s: exit status %lu\n", c.name, status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return failures == 0 ? 0 : 1;
+    return FinishCase(c.name, okButton, process);
 }
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const bool hold = argc == 5 && std::strcmp(argv[3], "--hold") == 0;
-    if (argc != 3 && !hold)
-    {
-        std::fprintf(stderr, "usage: box_driver TELLBOX.EXE CASE|--list [--hold MS]\n");
-        return 2;
-    }
-    const DWORD holdMilliseconds = hold ? std::strtoul(argv[4], nullptr, 10) : 0;
-    for (const BoxCase &c : kCases)
-    {
-        if (std::strcmp(argv[2], "--list") == 0)
-            std::printf("%s\n", c.name);
-        else if (std::strcmp(argv[2], c.name) == 0)
-            return RunCase(WindowsPath(argv[1]), c, holdMilliseconds);
-    }
-    if (std::strcmp(argv[2], "--list") == 0) return 0;
-    std::fprintf(stderr, "no case named %s\n", argv[2]);
-    return 2;
+    return DriverMain(argc, argv, kCases, RunCase);
 }

@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +17,15 @@ inline std::string ClassName(HWND window)
     char name[64] = "";
     GetClassNameA(window, name, sizeof name);
     return name;
+}
+
+// Wine shows the Unix root as drive Z:.
+inline std::string WindowsPath(std::string path)
+{
+    if (path.empty() || path[0] != '/') return path;
+    for (char &byte : path)
+        if (byte == '/') byte = '\\';
+    return "Z:" + path;
 }
 
 inline DWORD ProcessOf(HWND window)
@@ -137,6 +148,56 @@ inline bool PressAndWaitForExit(HWND button, const PROCESS_INFORMATION &process,
     return ended;
 }
 
+// A driver's failures so far: each check that fails prints what it expected.
+inline int failures = 0;
+
+inline void Check(bool ok, const char *what)
+{
+    if (!ok)
+    {
+        std::printf("FAIL: %s\n", what);
+        ++failures;
+    }
+}
+
+// The end of a driver's case: presses OK, checks that the process ends with status 1
+// and gives the driver's exit status, 1 if any check failed.
+inline int FinishCase(const char *name, HWND okButton, const PROCESS_INFORMATION &process)
+{
+    DWORD status = 0;
+    Check(PressAndWaitForExit(okButton, process, status), "the process ends after OK");
+    Check(status == IDOK, "exit status is 1");
+    std::printf("%s: exit status %lu\n", name, status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return failures == 0 ? 0 : 1;
+}
+
+// A driver's command line, DRIVER TELLBOX.EXE CASE|--list [--hold MS]: prints the names
+// of the cases, or runs the one named with run(TELLBOX.EXE's Windows path, case, MS).
+template <typename Case, size_t count, typename Run>
+int DriverMain(int argc, char **argv, const Case (&cases)[count], Run run)
+{
+    const bool hold = argc == 5 && std::strcmp(argv[3], "--hold") == 0;
+    if (argc != 3 && !hold)
+    {
+        std::fprintf(stderr, "usage: %s TELLBOX.EXE CASE|--list [--hold MS]\n", argv[0]);
+        return 2;
+    }
+    const DWORD holdMilliseconds = hold ? std::strtoul(argv[4], nullptr, 10) : 0;
+    const bool list = std::strcmp(argv[2], "--list") == 0;
+    for (const Case &c : cases)
+    {
+        if (list)
+            std::printf("%s\n", c.name);
+        else if (std::strcmp(argv[2], c.name) == 0)
+            return run(WindowsPath(argv[1]), c, holdMilliseconds);
+    }
+    if (list) return 0;
+    std::fprintf(stderr, "no case named %s\n", argv[2]);
+    return 2;
+}
+
 // Bytes for a line of a log: printable ASCII as it is, any other byte, the backslash and
 // "|" (a separator in logs) as \xNN.
 inline std::string Escaped(const std::string &bytes)
@@ -167,13 +228,4 @@ inline std::string Escaped(const std::wstring &text)
             std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(unit)), out += hex;
     }
     return out;
-}
-
-// Wine shows the Unix root as drive Z:.
-inline std::string WindowsPath(std::string path)
-{
-    if (path.empty() || path[0] != '/') return path;
-    for (char &byte : path)
-        if (byte == '/') byte = '\\';
-    return "Z:" + path;
 }

@@ -37,17 +37,6 @@ const BoxCase kCases[] = {
 };
 #undef BOX_CASE
 
-int failures = 0;
-
-void Check(bool ok, const char *what)
-{
-    if (!ok)
-    {
-        std::printf("FAIL: %s\n", what);
-        ++failures;
-    }
-}
-
 std::wstring WindowTextW(HWND window)
 {
     std::vector<wchar_t> text(static_cast<size_t>(GetWindowTextLengthW(window)) + 2, L'\0');
@@ -97,33 +86,14 @@ int RunCase(const std::wstring &exe, const BoxCase &c, DWORD holdMilliseconds)
         if (!controls.texts.empty()) CheckText(WindowTextW(controls.texts[0]), c.body, "body");
         if (holdMilliseconds > 0) HoldForScreenshot(box, holdMilliseconds);
     }
-    DWORD status = 0;
-    Check(PressAndWaitForExit(okButton, process, status), "the process ends after OK");
-    Check(status == IDOK, "exit status is 1");
-    std::printf("%s: exit status %lu\n", c.name, status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return failures == 0 ? 0 : 1;
+    return FinishCase(c.name, okButton, process);
 }
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const bool hold = argc == 5 && std::strcmp(argv[3], "--hold") == 0;
-    if (argc != 3 && !hold)
-    {
-        std::fprintf(stderr, "usage: unicode_driver TELLBOX.EXE CASE|--list [--hold MS]\n");
-        return 2;
-    }
-    const DWORD holdMilliseconds = hold ? std::strtoul(argv[4], nullptr, 10) : 0;
-    for (const BoxCase &c : kCases)
-    {
-        if (std::strcmp(argv[2], "--list") == 0)
-            std::printf("%s\n", c.name);
-        else if (std::strcmp(argv[2], c.name) == 0)
-            return RunCase(Widened(WindowsPath(argv[1])), c, holdMilliseconds);
-    }
-    if (std::strcmp(argv[2], "--list") == 0) return 0;
-    std::fprintf(stderr, "no case named %s\n", argv[2]);
-    return 2;
+    return DriverMain(argc, argv, kCases,
+                      [](const std::string &exe, const BoxCase &c, DWORD holdMilliseconds) {
+                          return RunCase(Widened(exe), c, holdMilliseconds);
+                      });
 }
