@@ -56,19 +56,10 @@ std::string LongestCommandLine()
     return "p " + LongestText() + "," + LongestCaption();
 }
 
-struct BoxCase
-{
-    const char *name;
-    std::string commandLine;
-    std::string title;
-    std::string body;
-};
-
-#define BOX_CASE(name, commandLine, title, body) {#name, commandLine, title, body},
+using BoxCase = NamedBoxCase<std::string>;
 const BoxCase kCases[] = {
 #include "box_cases.inc"
 };
-#undef BOX_CASE
 
 // A log line's worth of the escaped text.
 std::string Shortened(const std::string &escaped)
@@ -85,13 +76,15 @@ void CheckText(const std::string &actual, const std::string &expected, const cha
     ++failures;
 }
 
-void CheckBox(HWND box, DWORD processId, const BoxCase &c, HWND &okButton)
+// Checks the box and gives its OK button (null if it has none).
+HWND CheckBox(HWND box, DWORD processId, const BoxCase &c)
 {
     CheckText(WindowText(box), c.title, "title");
     Check(GetWindow(box, GW_OWNER) == nullptr, "the box has no owner");
     Check((GetWindowLongA(box, GWL_EXSTYLE) & WS_EX_TOPMOST) == 0, "the box is not topmost");
     Check(VisibleTopLevelWindows(processId).size() == 1, "the box is the only window");
 
+    HWND okButton = nullptr;
     const BoxControls controls = ControlsOf(box);
     Check(controls.buttons.size() == 1, "exactly one button");
     if (!controls.buttons.empty())
@@ -106,28 +99,13 @@ void CheckBox(HWND box, DWORD processId, const BoxCase &c, HWND &okButton)
               "the icon control holds an icon");
     Check(controls.texts.size() == 1, "one text control");
     if (!controls.texts.empty()) CheckText(WindowText(controls.texts[0]), c.body, "body");
+    return okButton;
 }
 
 int RunCase(const std::string &exe, const BoxCase &c, DWORD holdMilliseconds)
 {
-    std::vector<char> commandLine(c.commandLine.begin(), c.commandLine.end());
-    commandLine.push_back('\0');
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &process))
-    {
-        std::printf("FAIL: CreateProcess error %lu\n", GetLastError());
-        return 1;
-    }
-
-    HWND box = WaitForBox(process);
-    Check(box != nullptr, "a box appears");
-    HWND okButton = nullptr;
-    if (box != nullptr) CheckBox(box, process.dwProcessId, c, okButton);
-    if (box != nullptr && holdMilliseconds > 0) HoldForScreenshot(box, holdMilliseconds);
-    return FinishCase(c.name, okButton, process);
+    return RunBoxCase(c.name, exe, c.commandLine, holdMilliseconds,
+                      [&c](HWND box, DWORD processId) { return CheckBox(box, processId, c); });
 }
 } // namespace
 

@@ -148,6 +148,18 @@ inline bool PressAndWaitForExit(HWND button, const PROCESS_INFORMATION &process,
     return ended;
 }
 
+// A row of a driver's table of cases: the command line tellbox.exe is started with, and
+// the title and the text its box must show. The tables' lines are
+//   BOX_CASE(name, command line, expected title, expected body)
+template <typename Text> struct NamedBoxCase
+{
+    const char *name;
+    Text commandLine;
+    Text title;
+    Text body;
+};
+#define BOX_CASE(name, commandLine, title, body) {#name, commandLine, title, body},
+
 // A driver's failures so far: each check that fails prints what it expected.
 inline int failures = 0;
 
@@ -160,10 +172,48 @@ inline void Check(bool ok, const char *what)
     }
 }
 
-// The end of a driver's case: presses OK, checks that the process ends with status 1
-// and gives the driver's exit status, 1 if any check failed.
-inline int FinishCase(const char *name, HWND okButton, const PROCESS_INFORMATION &process)
+// Starts EXE with the command line, through CreateProcessA or CreateProcessW as the
+// strings are bytes or UTF-16.
+template <typename Startup, typename Char, typename Create>
+bool StartWith(Create create, const std::basic_string<Char> &exe, std::basic_string<Char> line,
+               PROCESS_INFORMATION &process)
 {
+    Startup startup = {};
+    startup.cb = sizeof startup;
+    return create(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                  &process) != FALSE;
+}
+
+inline bool StartProcess(const std::string &exe, const std::string &line,
+                         PROCESS_INFORMATION &process)
+{
+    return StartWith<STARTUPINFOA>(CreateProcessA, exe, line, process);
+}
+
+inline bool StartProcess(const std::wstring &exe, const std::wstring &line,
+                         PROCESS_INFORMATION &process)
+{
+    return StartWith<STARTUPINFOW>(CreateProcessW, exe, line, process);
+}
+
+// One case of a driver: starts EXE with the command line, waits for its box, has
+// checkBox(box) check it and give the box's OK button, holds it for a screenshot if
+// holdMilliseconds is not 0, presses OK and checks that the process ends with status 1.
+// The driver's exit status: 1 if any check failed.
+template <typename Text, typename CheckBox>
+int RunBoxCase(const char *name, const Text &exe, const Text &commandLine, DWORD holdMilliseconds,
+               CheckBox checkBox)
+{
+    PROCESS_INFORMATION process = {};
+    if (!StartProcess(exe, commandLine, process))
+    {
+        std::printf("FAIL: CreateProcess error %lu\n", GetLastError());
+        return 1;
+    }
+    HWND box = WaitForBox(process);
+    Check(box != nullptr, "a box appears");
+    HWND okButton = box != nullptr ? checkBox(box, process.dwProcessId) : nullptr;
+    if (box != nullptr && holdMilliseconds > 0) HoldForScreenshot(box, holdMilliseconds);
     DWORD status = 0;
     Check(PressAndWaitForExit(okButton, process, status), "the process ends after OK");
     Check(status == IDOK, "exit status is 1");

@@ -23,19 +23,10 @@
 
 namespace
 {
-struct BoxCase
-{
-    const char *name;
-    std::wstring commandLine;
-    std::wstring title;
-    std::wstring body;
-};
-
-#define BOX_CASE(name, commandLine, title, body) {#name, commandLine, title, body},
+using BoxCase = NamedBoxCase<std::wstring>;
 const BoxCase kCases[] = {
 #include "unicode_cases.inc"
 };
-#undef BOX_CASE
 
 std::wstring WindowTextW(HWND window)
 {
@@ -59,34 +50,21 @@ std::wstring Widened(const std::string &path)
     return wide.data();
 }
 
+// Checks the box's title and text and gives its OK button (null if it has none).
+HWND CheckBox(HWND box, const BoxCase &c)
+{
+    CheckText(WindowTextW(box), c.title, "title");
+    const BoxControls controls = ControlsOf(box);
+    Check(controls.buttons.size() == 1, "exactly one button");
+    Check(controls.texts.size() == 1, "one text control");
+    if (!controls.texts.empty()) CheckText(WindowTextW(controls.texts[0]), c.body, "body");
+    return controls.buttons.empty() ? nullptr : controls.buttons[0];
+}
+
 int RunCase(const std::wstring &exe, const BoxCase &c, DWORD holdMilliseconds)
 {
-    std::vector<wchar_t> commandLine(c.commandLine.begin(), c.commandLine.end());
-    commandLine.push_back(L'\0');
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &process))
-    {
-        std::printf("FAIL: CreateProcess error %lu\n", GetLastError());
-        return 1;
-    }
-
-    HWND box = WaitForBox(process);
-    Check(box != nullptr, "a box appears");
-    HWND okButton = nullptr;
-    if (box != nullptr)
-    {
-        CheckText(WindowTextW(box), c.title, "title");
-        const BoxControls controls = ControlsOf(box);
-        Check(controls.buttons.size() == 1, "exactly one button");
-        if (!controls.buttons.empty()) okButton = controls.buttons[0];
-        Check(controls.texts.size() == 1, "one text control");
-        if (!controls.texts.empty()) CheckText(WindowTextW(controls.texts[0]), c.body, "body");
-        if (holdMilliseconds > 0) HoldForScreenshot(box, holdMilliseconds);
-    }
-    return FinishCase(c.name, okButton, process);
+    return RunBoxCase(c.name, exe, c.commandLine, holdMilliseconds,
+                      [&c](HWND box, DWORD) { return CheckBox(box, c); });
 }
 } // namespace
 
