@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Regenerates docs/windows-box.png: the typical run's box, drawn by Wine's X11 driver on
-# a virtual display, taken by the wine.x11.TypicalRun test.
+# Regenerates the Windows screenshots in docs/: the typical run's box (windows-box.png),
+# a Greek one and one with emoji, drawn by Wine's X11 driver on a virtual display and
+# taken by the wine.x11.* tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/install-dependencies.sh
 cmake --preset windows >/dev/null
 cmake --build --preset windows >/dev/null
-ctest --preset windows -R '^wine\.x11\.TypicalRun$'
+ctest --preset windows -R '^wine\.x11\.'
 mkdir -p docs
-cp build/windows/tests/wine/windows-box.png docs/windows-box.png
-echo "docs/windows-box.png"
+for name in windows-box windows-box-greek windows-box-emoji; do
+    cp "build/windows/tests/wine/$name.png" "docs/$name.png"
+    echo "docs/$name.png"
+done

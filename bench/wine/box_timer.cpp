@@ -7,7 +7,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include "../../tests/wine/process_windows.h"
+#include "../../tests/wine/box_windows.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,7 +3,8 @@
 // checks the exit status.
 //
 //   box_driver.exe TELLBOX.EXE CASE [--hold MS]   run one case from box_cases.inc; with
-//                                                 --hold, print "box shown" and wait MS
+//                                                 --hold, bring the box to the front,
+//                                                 print "box shown" and wait MS
 //                                                 milliseconds before pressing OK
 //   box_driver.exe TELLBOX.EXE --list              print the case names
 //
@@ -11,7 +12,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include "box_controls.h"
+#include "box_windows.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -55,60 +56,35 @@ std::string LongestCommandLine()
     return "p " + LongestText() + "," + LongestCaption();
 }
 
-struct BoxCase
-{
-    const char *name;
-    std::string commandLine;
-    std::string title;
-    std::string body;
-};
-
-#define BOX_CASE(name, commandLine, title, body) {#name, commandLine, title, body},
+using BoxCase = NamedBoxCase<std::string>;
 const BoxCase kCases[] = {
 #include "box_cases.inc"
 };
-#undef BOX_CASE
 
-int failures = 0;
-
-void Check(bool ok, const char *what)
+// A log line's worth of the escaped text.
+std::string Shortened(const std::string &escaped)
 {
-    if (!ok)
-    {
-        std::printf("FAIL: %s\n", what);
-        ++failures;
-    }
-}
-
-std::string Escaped(const std::string &bytes)
-{
-    std::string out;
-    for (unsigned char byte : bytes)
-    {
-        char hex[8];
-        if (byte >= 0x20 && byte < 0x7f && byte != '\\')
-            out += static_cast<char>(byte);
-        else
-            std::snprintf(hex, sizeof hex, "\\x%02x", byte), out += hex;
-    }
-    return out.size() > 200 ? out.substr(0, 200) + "..." : out;
+    return escaped.size() > 200 ? escaped.substr(0, 200) + "..." : escaped;
 }
 
 void CheckText(const std::string &actual, const std::string &expected, const char *what)
 {
     if (actual == expected) return;
     std::printf("FAIL: %s\n  expected (%zu bytes): %s\n  actual   (%zu bytes): %s\n", what,
-                expected.size(), Escaped(expected).c_str(), actual.size(), Escaped(actual).c_str());
+                expected.size(), Shortened(Escaped(expected)).c_str(), actual.size(),
+                Shortened(Escaped(actual)).c_str());
     ++failures;
 }
 
-void CheckBox(HWND box, DWORD processId, const BoxCase &c, HWND &okButton)
+// Checks the box and gives its OK button (null if it has none).
+HWND CheckBox(HWND box, DWORD processId, const BoxCase &c)
 {
     CheckText(WindowText(box), c.title, "title");
     Check(GetWindow(box, GW_OWNER) == nullptr, "the box has no owner");
     Check((GetWindowLongA(box, GWL_EXSTYLE) & WS_EX_TOPMOST) == 0, "the box is not topmost");
     Check(VisibleTopLevelWindows(processId).size() == 1, "the box is the only window");
 
+    HWND okButton = nullptr;
     const BoxControls controls = ControlsOf(box);
     Check(controls.buttons.size() == 1, "exactly one button");
     if (!controls.buttons.empty())
@@ -123,75 +99,17 @@ void CheckBox(HWND box, DWORD processId, const BoxCase &c, HWND &okButton)
               "the icon control holds an icon");
     Check(controls.texts.size() == 1, "one text control");
     if (!controls.texts.empty()) CheckText(WindowText(controls.texts[0]), c.body, "body");
-}
-
-// Wine shows the Unix root as drive Z:.
-std::string WindowsPath(std::string path)
-{
-    if (path[0] != '/') return path;
-    for (char &byte : path)
-        if (byte == '/') byte = '\\';
-    return "Z:" + path;
+    return okButton;
 }
 
 int RunCase(const std::string &exe, const BoxCase &c, DWORD holdMilliseconds)
 {
-    std::vector<char> commandLine(c.commandLine.begin(), c.commandLine.end());
-    commandLine.push_back('\0');
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &process))
-    {
-        std::printf("FAIL: CreateProcess error %lu\n", GetLastError());
-        return 1;
-    }
-
-    HWND box = WaitForBox(process);
-    Check(box != nullptr, "a box appears");
-    HWND okButton = nullptr;
-    if (box != nullptr) CheckBox(box, process.dwProcessId, c, okButton);
-    if (box != nullptr && holdMilliseconds > 0)
-    {
-        std::printf("box shown\n");
-        std::fflush(stdout);
-        Sleep(holdMilliseconds);
-    }
-    if (okButton != nullptr) PostMessageA(okButton, BM_CLICK, 0, 0);
-
-    if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0)
-    {
-        Check(false, "the process ends after OK");
-        TerminateProcess(process.hProcess, 99);
-    }
-    DWORD status = 0;
-    GetExitCodeProcess(process.hProcess, &status);
-    Check(status == IDOK, "exit status is 1");
-    std::printf("%s: exit status %lu\n", c.name, status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return failures == 0 ? 0 : 1;
+    return RunBoxCase(c.name, exe, c.commandLine, holdMilliseconds,
+                      [&c](HWND box, DWORD processId) { return CheckBox(box, processId, c); });
 }
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const bool hold = argc == 5 && std::strcmp(argv[3], "--hold") == 0;
-    if (argc != 3 && !hold)
-    {
-        std::fprintf(stderr, "usage: box_driver TELLBOX.EXE CASE|--list [--hold MS]\n");
-        return 2;
-    }
-    const DWORD holdMilliseconds = hold ? std::strtoul(argv[4], nullptr, 10) : 0;
-    for (const BoxCase &c : kCases)
-    {
-        if (std::strcmp(argv[2], "--list") == 0)
-            std::printf("%s\n", c.name);
-        else if (std::strcmp(argv[2], c.name) == 0)
-            return RunCase(WindowsPath(argv[1]), c, holdMilliseconds);
-    }
-    if (std::strcmp(argv[2], "--list") == 0) return 0;
-    std::fprintf(stderr, "no case named %s\n", argv[2]);
-    return 2;
+    return DriverMain(argc, argv, kCases, RunCase);
 }

@@ -2,7 +2,10 @@
 # Makes a Wine prefix for the tests: prepare-prefix.sh PREFIX GRAPHICS-DRIVER
 # The null driver keeps every window real to the Windows API but draws nothing, and
 # needs no display; the x11 driver draws on $DISPLAY, frame and title bar included, since
-# the test displays run no window manager.
+# the test displays run no window manager. The frame's buttons are glyphs of Wine's own
+# Marlett (Debian's fonts-wine; this Wine reads it only from the prefix's Fonts folder),
+# not the letters that stand for them. Wine's own Tahoma is left out: it has no Greek or
+# Cyrillic, while the DejaVu Sans that Wine takes instead has.
 set -euo pipefail
 prefix=$1 driver=$2
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
@@ -17,5 +20,8 @@ if [ ! -f "$prefix/.ready-$driver" ]; then
     fi
     wineserver -w
     touch "$prefix/.ready-$driver"
+fi
+if [ "$driver" = x11 ]; then
+    cp -n /usr/share/wine/fonts/marlett.ttf "$prefix/drive_c/windows/Fonts/"
 fi
 echo "Wine prefix $prefix ready, graphics driver $driver"

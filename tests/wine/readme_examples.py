@@ -4,8 +4,10 @@
 The batch files go to cmd.exe as .bat files, the syntax table's command lines to
 `cmd /c`, the VBScript example to wscript.exe and cscript.exe; tellbox.exe is beside
 the script or on the PATH, as the README offers. box_watcher.exe answers each box the
-example shows and reports it; this script checks the boxes (text, title, OK button,
-status 1) and the lines printed, in order, against readme.py's expectations.
+example shows; it reports the boxes and what the command prints, in the order they
+happened, in a file of its own (never on an output it shares with the command). This
+script checks the boxes (text, title, OK button, status 1) and the lines printed, in
+order, against readme.py's expectations.
 
 PowerShell does not run under Wine, so the PowerShell cases start tellbox.exe with the
 line PowerShell passes on after `--%`: they check what the README says such a line
@@ -100,7 +102,7 @@ class Seen(NamedTuple):
 
 
 def watch(case, watcher, tellbox, scratch):
-    """Runs the case's command under the watcher: (events, statuses, exit, the run)."""
+    """Runs the case's command under the watcher: (the watcher's report, the run)."""
     work, bin_dir = os.path.join(scratch, "work"), os.path.join(scratch, "bin")
     os.makedirs(work)
     os.makedirs(bin_dir)
@@ -113,14 +115,35 @@ def watch(case, watcher, tellbox, scratch):
     with open(command_file, "wb") as out:
         out.write(case.command.replace("{script}", windows_path(script)).encode("utf-8"))
 
+    report = os.path.join(scratch, "report.txt")
     env = dict(os.environ, WINEDEBUG="-all", WINEPATH=windows_path(bin_dir))
-    result = subprocess.run(["wine", os.path.abspath(watcher), command_file], cwd=work, env=env,
-                            stdin=subprocess.DEVNULL, capture_output=True, timeout=RUN_TIMEOUT)
-    events, statuses, exit_status = [], [], None
-    for line in result.stdout.decode("latin-1").split("\n"):
-        line = line.rstrip("\r")
+    result = subprocess.run(["wine", os.path.abspath(watcher), command_file, report], cwd=work,
+                            env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                            timeout=RUN_TIMEOUT)
+    if not os.path.exists(report):
+        return "", result
+    with open(report, encoding="ascii") as lines:
+        return lines.read(), result
+
+
+def read_report(report):
+    """The watcher's report as (events, statuses, exit): events are the boxes and the
+    lines the command printed, in the order they happened."""
+    events, statuses, exit_status, printed = [], [], None, ""
+
+    def take_printed_lines():
+        for line in printed.split("\n"):
+            line = line.rstrip("\r")
+            if line and not ECHOED_COMMAND.match(line):
+                events.append(line)
+
+    for line in report.split("\n"):
         fields = line.split("\t")
-        if fields[0] == "box" and len(fields) == 5:
+        if fields[0] == "output" and len(fields) == 2:
+            printed += unescaped(fields[1])
+        elif fields[0] == "box" and len(fields) == 5:
+            take_printed_lines()
+            printed = ""
             events.append(Seen(unescaped(fields[1]), unescaped(fields[2]),
                                [unescaped(text) for text in fields[3].split("|")],
                                [unescaped(button) for button in fields[4].split("|")]))
@@ -128,9 +151,8 @@ def watch(case, watcher, tellbox, scratch):
             statuses.append(fields[1])
         elif fields[0] == "exit" and len(fields) == 2:
             exit_status = fields[1]
-        elif line and not ECHOED_COMMAND.match(line):
-            events.append(line)
-    return events, statuses, exit_status, result
+    take_printed_lines()
+    return events, statuses, exit_status
 
 
 def check(case, expected, events, statuses, exit_status, watcher_status):
@@ -193,12 +215,11 @@ def run_case(found, options):
         print(f"  | {line}")
     expected = case.expected()
     with tempfile.TemporaryDirectory(prefix="tellbox-readme-") as scratch:
-        events, statuses, exit_status, result = watch(case, options.watcher, options.tellbox,
-                                                      scratch)
-    failures = check(case, expected, events, statuses, exit_status, result.returncode)
+        report, result = watch(case, options.watcher, options.tellbox, scratch)
+    failures = check(case, expected, *read_report(report), result.returncode)
     if failures:
-        print("box_watcher.exe printed:", result.stdout.decode("latin-1"),
-              result.stderr.decode("latin-1"), sep="\n")
+        print("box_watcher.exe reported:", report, "and printed:",
+              result.stdout.decode("latin-1"), result.stderr.decode("latin-1"), sep="\n")
     return failures
 
 
