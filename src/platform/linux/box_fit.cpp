@@ -1,30 +1,21 @@
-// Fitting the text to the monitor: Pango measures it the way the text view will lay
+// Fitting the text to the work area: Pango measures it the way the text view will lay
 // it out, at widths growing until a wrapped paragraph is wider than tall.
 //
 // Only the leading kMeasuredBytes are measured: laying out all of a megabyte in one
 // paragraph takes the better part of a second.
 #include "box_fit.h"
 
-#include <gdk/gdkx.h>
+#include "box_wrap.h"
 
 static const int kMeasuredBytes = 16 * 1024;
-static const int kLargestPart = 3;   // of 4: the box's width, and the text's height, at most
-static const int kTitleBarRoom = 48; // what a window manager's frame may add above the box
-static const int kMinimumWidth = 240;
-
-GdkMonitor *MonitorForNewWindow(GdkDisplay *display)
-{
-    GdkSeat *seat = gdk_display_get_default_seat(display);
-    GdkDevice *pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
-    if (pointer != nullptr && GDK_IS_X11_DISPLAY(display))
-    {
-        int x = 0, y = 0;
-        gdk_device_get_position(pointer, nullptr, &x, &y);
-        return gdk_display_get_monitor_at_point(display, x, y);
-    }
-    GdkMonitor *primary = gdk_display_get_primary_monitor(display);
-    return primary != nullptr ? primary : gdk_display_get_monitor(display, 0);
-}
+// The box takes at most this share of the work area's width, and its text at most this
+// share of its height.
+static const int kLargestShareNumerator = 3, kLargestShareDenominator = 4;
+static const int kTitleBarRoom = 48;    // what a window manager's frame may add above the box
+static const int kMinimumWidth = 240;   // of a wrapped text, where the work area has room
+static const int kWrapStepShare = 16;   // wrapping widths grow by this share of the work area
+static const int kFirstWrapShare = 3;   // from this share of the work area's width
+static const int kCloseButtonRoom = 48; // beside the title, on either side of it
 
 int LeadingLength(const char *text)
 {
@@ -37,6 +28,11 @@ int LeadingLength(const char *text)
     return length;
 }
 
+static int LargestShareOf(int size)
+{
+    return size * kLargestShareNumerator / kLargestShareDenominator;
+}
+
 // Pixel size of the layout wrapped at width, or unwrapped for width -1.
 static GdkRectangle Measure(PangoLayout *layout, int width)
 {
@@ -46,33 +42,56 @@ static GdkRectangle Measure(PangoLayout *layout, int width)
     return size;
 }
 
-TextArea FitTextArea(GtkWidget *view, const char *text, GdkRectangle workArea, BoxChrome chrome)
+// The text's size when it may be at most widest wide: wrapped, from a third of the work
+// area wider in steps, until it is at most half as tall as it is wide, or as wide as
+// it may be. Lines that cannot wrap may still be wider.
+static GdkRectangle MeasureWithin(PangoLayout *layout, int widest, int workAreaWidth)
 {
-    const int widest = MAX(kMinimumWidth, workArea.width * kLargestPart / 4 - chrome.width);
-    const int tallest = MAX(1, MIN(workArea.height * kLargestPart / 4,
-                                   workArea.height - chrome.height - kTitleBarRoom));
+    GdkRectangle area = Measure(layout, -1);
+    if (area.width <= widest) return area;
+    const int step = MAX(1, workAreaWidth / kWrapStepShare);
+    for (int width = MIN(widest, workAreaWidth / kFirstWrapShare);;
+         width = MIN(widest, width + step))
+    {
+        area = Measure(layout, width);
+        area.width = MAX(area.width, width);
+        if (area.height * 2 <= width || width == widest) return area;
+    }
+}
 
-    const int length = LeadingLength(text);
-    const bool whole = text[length] == '\0';
-    PangoLayout *layout = gtk_widget_create_pango_layout(view, nullptr);
-    pango_layout_set_text(layout, text, length);
+TextArea FitTextArea(GtkWidget *view, const char *text, int length, bool whole,
+                     GdkRectangle workArea, BoxChrome chrome)
+{
+    // A wrapped text is at least kMinimumWidth wide where the work area has room.
+    const int widest =
+        MAX(1, MAX(LargestShareOf(workArea.width) - chrome.width,
+                   MIN(kMinimumWidth, workArea.width - chrome.width - chrome.scrollBar)));
+    const int tallest = MAX(
+        1, MIN(LargestShareOf(workArea.height), workArea.height - chrome.height - kTitleBarRoom));
+
+    const std::string measured = TextForMeasuring(text, length);
+    g_autoptr(PangoLayout) layout = gtk_widget_create_pango_layout(view, nullptr);
+    pango_layout_set_text(layout, measured.data(), static_cast<int>(measured.size()));
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
 
-    GdkRectangle area = Measure(layout, -1);
-    if (area.width > widest)
-    {
-        // Wrap, from a third of the work area wider in steps, until the text is at
-        // most half as tall as it is wide, or as wide as the box may be.
-        const int step = MAX(1, workArea.width / 16);
-        for (int width = MIN(widest, workArea.width / 3);; width = MIN(widest, width + step))
-        {
-            area = Measure(layout, width);
-            area.width = width;
-            if (area.height * 2 <= width || width == widest) break;
-        }
-    }
-    g_object_unref(layout);
+    GdkRectangle area = MeasureWithin(layout, widest, workArea.width);
+    const bool scrollsDown = !whole || area.height > tallest;
+    if (scrollsDown && area.width + chrome.scrollBar > widest)
+        area = MeasureWithin(layout, MAX(1, widest - chrome.scrollBar), workArea.width);
+    const int widestText = scrollsDown ? MAX(1, widest - chrome.scrollBar) : widest;
+    const bool scrollsAcross = area.width > widestText;
+    const int tallestText = scrollsAcross ? MAX(1, tallest - chrome.scrollBar) : tallest;
+    return TextArea{MAX(1, MIN(area.width, widestText)), MAX(1, MIN(area.height, tallestText)),
+                    scrollsDown || area.height > tallestText, scrollsAcross};
+}
 
-    const bool scrolls = !whole || area.height > tallest;
-    return TextArea{MAX(area.width, 1), scrolls ? tallest : MAX(area.height, 1), scrolls};
+int WidthForTitle(GtkWidget *window, const char *title, GdkRectangle workArea)
+{
+    g_autoptr(PangoLayout) layout = gtk_widget_create_pango_layout(window, title);
+    g_autoptr(PangoAttrList) bold = pango_attr_list_new();
+    pango_attr_list_insert(bold, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+    pango_layout_set_attributes(layout, bold);
+    int width = 0;
+    pango_layout_get_pixel_size(layout, &width, nullptr);
+    return MIN(width + 2 * kCloseButtonRoom, LargestShareOf(workArea.width));
 }

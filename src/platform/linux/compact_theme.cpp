@@ -8,8 +8,6 @@
 // a GTK settings file).
 #include "compact_theme.h"
 
-#include <gdk/gdkx.h>
-
 void tellbox_compact_theme_register_resource(); // by glib-compile-resources
 
 static const char kDefaultTheme[] = "Adwaita";
@@ -27,10 +25,8 @@ static bool DesktopNamesAnother(GdkDisplay *display, const char *setting)
 
 static bool IsSettingsFile(const char *configDir)
 {
-    gchar *path = g_build_filename(configDir, "gtk-3.0", "settings.ini", nullptr);
-    const bool exists = g_file_test(path, G_FILE_TEST_EXISTS);
-    g_free(path);
-    return exists;
+    g_autofree gchar *path = g_build_filename(configDir, "gtk-3.0", "settings.ini", nullptr);
+    return g_file_test(path, G_FILE_TEST_EXISTS);
 }
 
 // A GTK settings file may name a theme, or ask for the dark variant.
@@ -42,9 +38,9 @@ static bool HasSettingsFile()
     return false;
 }
 
-bool PreferCompactTheme(GdkDisplay *display)
+bool InstallCompactThemeIfDefault(GdkDisplay *display, bool x11)
 {
-    if (!GDK_IS_X11_DISPLAY(display) || g_getenv("GTK_THEME") != nullptr ||
+    if (!x11 || g_getenv("GTK_THEME") != nullptr ||
         DesktopNamesAnother(display, "gtk-theme-name") ||
         DesktopNamesAnother(display, "gtk-icon-theme-name") || HasSettingsFile())
         return false;
