@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Time from exec to the first mapped window: tellbox against zenity --info and xmessage,
-# on an Xvfb of the benchmark's own, in two setups:
+# on an Xvfb of the benchmark's own (started by tests/support/desktop.py), in two setups:
 #
 #   no session bus  DBUS_SESSION_BUS_ADDRESS, AT_SPI_BUS_ADDRESS and NO_AT_BRIDGE unset,
 #                   as under a bare X session or over ssh -X
-#   session bus     every program started inside dbus-run-session, as on a desktop: the
-#                   accessibility bridge is on and the bus starts the accessibility bus
+#   session bus     every program on a session bus started after the display, as on a
+#                   desktop: the accessibility bridge is on and the bus starts the
+#                   accessibility bus
 #
 # bench/first_window.c does the timing. Besides the short message, tellbox also shows two
 # big texts: a 127 KB log in one argument (2,500 lines joined with \n escapes) and 1 MB
@@ -15,24 +16,6 @@
 #   bench/linux-first-window.sh [RUNS] [PATH-TO-TELLBOX]   defaults: 9, the native build's
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-runs=${1:-9}
-tellbox=${2:-build/native/src/platform/linux/tellbox}
-[ -x "$tellbox" ] || { echo "no $tellbox: run cmake --workflow --preset native first" >&2; exit 1; }
-
-scratch=$(mktemp -d)
-pids=()
-groups=()
-cleanup() {
-    for group in "${groups[@]}"; do kill -- "-$group" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-first_window=$scratch/first_window
-cc -O2 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -o "$first_window" bench/first_window.c -lX11
 
 # One argument: "line 0001: ...\nline 0002: ...", Log -- 2,500 lines of 50 bytes each,
 # joined with the two characters \n, 130,000 bytes in all (a string may hold 128 KiB).
@@ -56,10 +39,19 @@ write_words() {
                  print "Words" }'
 }
 
-write_log_argument >"$scratch/log"
-write_words >"$scratch/words"
-log=$(<"$scratch/log")
-mapfile -t words <"$scratch/words"
+if [ "${1:-}" != --rounds ]; then
+    # Once, for both setups, which see runs, tellbox and scratch in their environment.
+    export runs=${1:-9} tellbox=${2:-build/native/src/platform/linux/tellbox}
+    [ -x "$tellbox" ] || { echo "no $tellbox: run cmake --workflow --preset native first" >&2; exit 1; }
+    scratch=$(mktemp -d)
+    export scratch
+    trap 'rm -rf "$scratch"' EXIT
+    cc -O2 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -o "$scratch/first_window" \
+        bench/first_window.c -lX11
+    write_log_argument >"$scratch/log"
+    write_words >"$scratch/words"
+fi
+first_window=$scratch/first_window
 
 programs=(tellbox log words zenity xmessage)
 declare -A label=([tellbox]=tellbox [log]='tellbox, 127 KB log' [words]='tellbox, 1 MB words'
@@ -72,43 +64,6 @@ time_program() { # prints one exec-to-window time, in ms
     zenity) "$first_window" zenity --info --title='Disk monitor' --text='Disk C: 90% full,\nplease clean up' ;;
     xmessage) "$first_window" xmessage -title 'Disk monitor' 'Disk C: 90% full, please clean up' ;;
     esac
-}
-
-# Waits up to 10 s for a server to write its first line to a file.
-wait_for_line() {
-    for _ in $(seq 500); do [ -s "$1" ] && return 0; sleep 0.02; done
-    echo "$2 did not start" >&2
-    exit 1
-}
-
-# Starts a fresh Xvfb, so nothing one setup left on the root window (such as the
-# accessibility bus's address) reaches the next one, and exports its DISPLAY.
-# -noreset: a desktop's X server always has clients, so it never resets and keeps what
-# the first GTK program stored on its root window (the visuals GDK picked after
-# probing GLX, some 80 ms of work); without it Xvfb would reset whenever the last
-# client left, between any two runs of the no-bus setup.
-start_display() {
-    : >"$scratch/display"
-    Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 3>"$scratch/display" 2>/dev/null &
-    pids+=($!)
-    wait_for_line "$scratch/display" Xvfb
-    DISPLAY=:$(cat "$scratch/display")
-    export DISPLAY
-}
-
-# Starts dbus-run-session around a holder that hands back the bus address and waits;
-# the programs then run on that bus as if started inside dbus-run-session. It starts
-# after the display, as on a desktop, so the accessibility bus announces itself there.
-# In a process group of its own: the accessibility bus launcher and registry that the
-# bus starts outlive it, and are stopped with the group.
-start_session_bus() {
-    : >"$scratch/bus"
-    setsid dbus-run-session -- sh -c 'echo "$DBUS_SESSION_BUS_ADDRESS" >&3; exec sleep infinity' \
-        3>"$scratch/bus" >/dev/null 2>&1 &
-    groups+=($!)
-    wait_for_line "$scratch/bus" dbus-run-session
-    DBUS_SESSION_BUS_ADDRESS=$(cat "$scratch/bus")
-    export DBUS_SESSION_BUS_ADDRESS
 }
 
 # Runs the warm-up round and RUNS rounds; writes "program ms" lines to $1. A program
@@ -144,15 +99,19 @@ report() { # setup name, times file
         printf "  1 MB words / short tellbox = %6.2f   (goal: at most 20)\n", w / t }'
 }
 
-export GDK_BACKEND=x11 XDG_RUNTIME_DIR=$scratch
-unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS NO_AT_BRIDGE
+if [ "${1:-}" = --rounds ]; then
+    # The rounds of one setup, on the desktop made for it: --rounds TIMES-FILE
+    log=$(<"$scratch/log")
+    mapfile -t words <"$scratch/words"
+    time_rounds "$2"
+    exit
+fi
 
-start_display
-time_rounds "$scratch/times-no-bus"
+# Each setup on a fresh Xvfb, so nothing one setup left on the root window (such as
+# the accessibility bus's address) reaches the next one.
+tests/support/desktop.py --x11 1024x768 -- "$0" --rounds "$scratch/times-no-bus"
 report 'no session bus' "$scratch/times-no-bus"
 echo
 
-start_display
-start_session_bus
-time_rounds "$scratch/times-bus"
+tests/support/desktop.py --x11 1024x768 --bus -- "$0" --rounds "$scratch/times-bus"
 report 'session bus' "$scratch/times-bus"

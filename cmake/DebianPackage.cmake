@@ -1,5 +1,6 @@
 # The Linux release: tellbox_<version>-<revision>_<arch>.deb, made by CPack's DEB
-# generator (target `package`) from what LinuxInstall.cmake installs, under /usr.
+# generator (target `package`) from what LinuxInstall.cmake installs, under /usr: a
+# plain install and its component "debian", the files only the package has.
 # The dependencies are worked out by dpkg-shlibdeps from the program's libraries.
 # Set SOURCE_DATE_EPOCH to give the package's entries that time (tools/release.sh does).
 
@@ -36,5 +37,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebianStagingPermissions.cmake)
+set(CPACK_INSTALL_CMAKE_PROJECTS
+    "${CMAKE_BINARY_DIR};${PROJECT_NAME};ALL;/" "${CMAKE_BINARY_DIR};${PROJECT_NAME};debian;/")
 set(CPACK_VERBATIM_VARIABLES ON)
 include(CPack)

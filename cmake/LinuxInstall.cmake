@@ -1,9 +1,9 @@
 # What `cmake --install` puts under the prefix for the Linux program, in Debian's layout:
 # bin/tellbox; share/man/man1/tellbox.1.gz; the icon in the hicolor theme (the SVG and
-# the committed 16, 32 and 48 px PNGs, see resources/make-icon-pngs.sh); under
-# share/doc/tellbox the copyright and the package's changelog (changelog.Debian.gz, as
-# the version has a Debian revision); and the package's lintian overrides. The .deb is
-# made from exactly this.
+# the committed 16, 32 and 48 px PNGs, see resources/make-icon-pngs.sh); and the
+# copyright under share/doc/tellbox. The .deb is made from exactly this and the
+# component "debian", which a plain install leaves out: the package's changelog
+# (changelog.Debian.gz, as the version has a Debian revision) and its lintian overrides.
 
 include(GNUInstallDirs)
 find_program(TELLBOX_GZIP gzip REQUIRED)
@@ -42,9 +42,11 @@ install(CODE [[
     endif()
 ]])
 install(FILES ${manual_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${resources}/deb/copyright ${changelog} DESTINATION ${doc_dir})
+install(FILES ${resources}/deb/copyright DESTINATION ${doc_dir})
+install(FILES ${changelog} DESTINATION ${doc_dir} COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES ${resources}/deb/lintian-overrides
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME tellbox)
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME tellbox
+        COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES ${resources}/icon/tellbox.svg DESTINATION ${icon_dir}/scalable/apps)
 foreach(size IN ITEMS 16 32 48)
     install(FILES ${resources}/icon/tellbox-${size}.png

@@ -16,10 +16,3 @@ if(TELLBOX_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
-
-# Which layer under src/platform/ the program is built on.
-if(WIN32)
-    set(TELLBOX_PLATFORM windows)
-else()
-    set(TELLBOX_PLATFORM linux)
-endif()

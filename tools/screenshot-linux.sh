@@ -1,28 +1,18 @@
 #!/usr/bin/env bash
-# Takes the README's pictures of the Linux box, each on a display of its own:
+# Takes the README's pictures of the Linux box, each on a desktop of its own that
+# tests/support/desktop.py starts:
 #   docs/linux-box.png          the typical message on Xvfb (with Openbox drawing the
 #                               title bar, when it is installed), the window and its frame
 #   docs/linux-box-long.png     120 lines on a 1024x768 Xvfb: the whole screen, the text
 #                               scrolling and OK under it
-#   docs/linux-box-wayland.png  the typical message on a headless Weston, where GTK draws
-#                               the title bar itself
+#   docs/linux-box-wayland.png  the typical message on Weston, where GTK draws the title
+#                               bar itself; Weston has a seat, so the box has the focus
 #
 #   tools/screenshot-linux.sh [PATH-TO-TELLBOX]      default: the native build's tellbox
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-program=$(realpath "${1:-build/native/src/platform/linux/tellbox}")
 message='"Disk C: 90% full,\nplease clean up", Disk monitor'
-long_message="\"$(seq -f 'Line %g of the nightly backup log' -s '\n' 120)\", Backup log"
-
-scratch=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
 
 # Waits up to 10 s for a command to succeed.
 wait_until() {
@@ -36,20 +26,9 @@ wait_until() {
     exit 1
 }
 
-# Starts an Xvfb of the given screen size and exports its DISPLAY.
-start_xvfb() {
-    rm -f "$scratch/display"
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 "$1" 3>"$scratch/display" 2>/dev/null &
-    pids+=($!)
-    wait_until Xvfb test -s "$scratch/display"
-    DISPLAY=:$(cat "$scratch/display")
-    export DISPLAY
-}
-
-# Shows the box for $1 on the current display; sets box and window.
+# Shows the box for $1 on the current X display; sets box and window.
 show_box() {
-    NO_AT_BRIDGE=1 GDK_BACKEND=x11 "$program" "$1" &
-    pids+=($!)
+    NO_AT_BRIDGE=1 "$program" "$1" &
     box=$!
     wait_until "the box" window_of_box
     window=$(window_of_box)
@@ -59,11 +38,9 @@ window_of_box() { xdotool search --onlyvisible --pid "$box" | head -n 1 | grep .
 # The typical message, its frame drawn by Openbox where there is one.
 shoot_framed_box() {
     local output=docs/linux-box.png framed=false
-    start_xvfb 640x400x24
     if command -v openbox >/dev/null; then
         framed=true
         openbox --sm-disable >/dev/null 2>&1 &
-        pids+=($!)
         wait_until openbox sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
     fi
     show_box "$message"
@@ -85,32 +62,33 @@ shoot_framed_box() {
 # 120 lines on a 1024x768 screen: the whole screen, to show the box fits on it.
 shoot_long_box() {
     local output=docs/linux-box-long.png
-    start_xvfb 1024x768x24
-    show_box "$long_message"
+    show_box "\"$(seq -f 'Line %g of the nightly backup log' -s '\n' 120)\", Backup log"
     sleep 0.5
-    import -window root "$scratch/screen.png"
-    convert "$scratch/screen.png" -resize 50% -strip "$output"
-    echo "wrote $output (the 1024x768 screen at half size)"
+    import -window root -strip "$output"
+    echo "wrote $output (the whole 1024x768 screen)"
 }
 
-# The typical message on a headless Weston; weston-screenshooter takes the screen.
+# The typical message on Weston; weston-screenshooter takes the screen.
 shoot_wayland_box() {
-    local output=docs/linux-box-wayland.png runtime=$scratch/runtime
-    mkdir -m 700 "$runtime"
-    XDG_RUNTIME_DIR=$runtime weston --backend=headless-backend.so --socket=tellbox-shot \
-        --width=480 --height=300 --use-pixman --no-config --debug >/dev/null 2>&1 &
-    pids+=($!)
-    wait_until weston test -S "$runtime/tellbox-shot"
-    env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=tellbox-shot NO_AT_BRIDGE=1 \
-        "$program" "$message" 2>/dev/null &
-    pids+=($!)
-    sleep 1.5 # no window list to wait on without a seat: give the box time to draw
-    (cd "$scratch" && env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=tellbox-shot \
-        weston-screenshooter >/dev/null)
+    local output=docs/linux-box-wayland.png
+    NO_AT_BRIDGE=1 "$program" "$message" 2>/dev/null &
+    sleep 1.5 # Weston lists no windows to wait on: give the box time to draw
+    (cd "$scratch" && weston-screenshooter >/dev/null)
     convert "$scratch"/wayland-screenshot-*.png -crop 480x268+0+32 +repage -strip "$output"
     echo "wrote $output (the Weston screen below its panel)"
 }
 
-shoot_framed_box
-shoot_long_box
-shoot_wayland_box
+if [ "${1:-}" = --shoot ]; then
+    # One picture, run on the desktop made for it: --shoot WHICH PATH-TO-TELLBOX
+    which=$2 program=$3
+    scratch=$(mktemp -d)
+    trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$scratch"' EXIT
+    "shoot_$which"
+    exit
+fi
+
+program=$(realpath "${1:-build/native/src/platform/linux/tellbox}")
+desktop=tests/support/desktop.py
+"$desktop" --x11 640x400 -- "$0" --shoot framed_box "$program"
+"$desktop" --x11 1024x768 -- "$0" --shoot long_box "$program"
+"$desktop" --wayland 480x300 --seat --screenshots -- "$0" --shoot wayland_box "$program"

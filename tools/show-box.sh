@@ -52,7 +52,7 @@ else
     # No display: show the box on Xvfb, photograph it, then press Enter.
     export -f show show_native show_windows
     export platform
-    tests/wine/with-xvfb.sh bash -c '
+    tests/support/desktop.py --x11 1024x768 --bus -- bash -c '
         show "$@" &
         box=
         for _ in $(seq 300); do

@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# Installs the .deb with apt-get as a user would, checks the installed program (its
-# version, a box on a virtual display, its icon found by GTK), purges the package and
-# checks that none of its files is left behind.
+# Installs the .deb with each of the README's install lines, as written, from a folder
+# laid out as the README says (the package in build/release/); checks the installed
+# program (its version, a box on a virtual display, its icon found by GTK); purges the
+# package and checks that none of its files is left behind.
 #
 # This changes the machine, so it runs only as root, and only where tellbox is not
 # installed already and none of its files exists from elsewhere; otherwise it is
 # skipped (exit status 77) and leaves everything as it was. The package is purged
 # again on every way out once it has been installed.
 #
-# Usage: install-run-purge.sh DEB VERSION
+# Usage: install-run-purge.sh DEB VERSION README
 set -euo pipefail
-deb=$(realpath "$1") version=$2
+deb=$(realpath "$1") version=$2 readme=$3
 upstream_version=${version%-*}
+support=$(realpath "$(dirname "$0")/../support")
 
 skip() {
     echo "SKIP: $*"
@@ -22,41 +24,6 @@ fail() {
     echo "FAIL: $*" >&2
     failures=$((failures + 1))
 }
-
-[ "$(id -u)" -eq 0 ] || skip "installing a package needs root; run as root to test apt-get install and purge"
-if dpkg-query -W tellbox >/dev/null 2>&1; then
-    skip "a tellbox package is known to dpkg here ($(dpkg-query -W -f='${Version} ${db:Status-Abbrev}' tellbox)); purge it to run this test"
-fi
-
-# The package's paths; its files must not exist yet, and the directories that do
-# exist already must survive the purge.
-mapfile -t paths < <(dpkg-deb -c "$deb" | awk '{ sub(/^\./, "", $6); sub(/\/$/, "", $6); print $6 }')
-present_before=()
-for path in "${paths[@]}"; do
-    if [ -d "$path" ]; then
-        present_before+=("$path")
-    elif [ -e "$path" ] || [ -L "$path" ]; then
-        skip "$path exists already and belongs to no package; the test will not overwrite it"
-    fi
-done
-
-work=$(mktemp -d)
-apt_get() {
-    DEBIAN_FRONTEND=noninteractive apt-get -q -y -o DPkg::Lock::Timeout=120 "$@" >>"$work/apt.log" 2>&1 || {
-        cat "$work/apt.log" >&2
-        return 1
-    }
-}
-xvfb=
-purge() {
-    [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
-    dpkg-query -W tellbox >/dev/null 2>&1 && apt_get purge tellbox
-    rm -rf "$work"
-}
-trap purge EXIT
-
-apt_get install --no-install-recommends "$deb"
-echo "installed $(basename "$deb")"
 
 # --- Checks on the installed package, one function a case.
 
@@ -86,19 +53,6 @@ wait_for() {
 
 process_ended() {
     ! kill -0 "$1" 2>/dev/null
-}
-
-# Starts an Xvfb of the test's own on a free display and exports DISPLAY for it.
-start_xvfb() {
-    Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 800x600x24 \
-        3>"$work/display" 2>"$work/xvfb.log" &
-    xvfb=$!
-    wait_for grep -qs '^[0-9]' "$work/display" || {
-        echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")" >&2
-        exit 1
-    }
-    DISPLAY=:$(head -n 1 "$work/display")
-    export DISPLAY NO_AT_BRIDGE=1
 }
 
 # The window carries the installed icon at each size it has, for taskbars and switchers.
@@ -155,25 +109,86 @@ for size in (16, 32, 48, 256):
     [ "${found#*$'\n'}" = "$expected" ] || fail "GTK's icon theme gives for tellbox:"$'\n'"$found"
 }
 
-start_xvfb
-cases=(installed_as_given_version answers_version shows_box_closed_with_return icon_found_by_gtk)
-for case in "${cases[@]}"; do
-    before=$failures
-    "$case"
-    [ "$failures" -eq "$before" ] && echo "ok: $case"
+# The checks on the desktop the test kit starts for them: --checks WORK
+if [ "${4:-}" = --checks ]; then
+    work=$5
+    export NO_AT_BRIDGE=1
+    for case in installed_as_given_version answers_version shows_box_closed_with_return icon_found_by_gtk; do
+        before=$failures
+        "$case"
+        [ "$failures" -eq "$before" ] && echo "ok: $case"
+    done
+    [ "$failures" -eq 0 ]
+    exit
+fi
+
+[ "$(id -u)" -eq 0 ] || skip "installing a package needs root; run as root to test apt-get install and purge"
+if dpkg-query -W tellbox >/dev/null 2>&1; then
+    skip "a tellbox package is known to dpkg here ($(dpkg-query -W -f='${Version} ${db:Status-Abbrev}' tellbox)); purge it to run this test"
+fi
+
+# The package's paths; its files must not exist yet, and the directories that do
+# exist already must survive the purge.
+mapfile -t paths < <(dpkg-deb -c "$deb" | awk '{ sub(/^\./, "", $6); sub(/\/$/, "", $6); print $6 }')
+present_before=()
+for path in "${paths[@]}"; do
+    if [ -d "$path" ]; then
+        present_before+=("$path")
+    elif [ -e "$path" ] || [ -L "$path" ]; then
+        skip "$path exists already and belongs to no package; the test will not overwrite it"
+    fi
 done
 
-# --- Purge, then nothing of the package may be left but directories that were there.
-before=$failures
-mapfile -t listed < <(dpkg -L tellbox)
-apt_get purge tellbox
-dpkg-query -W tellbox >/dev/null 2>&1 && fail "dpkg still knows tellbox after the purge"
-for path in "${listed[@]}"; do
-    [ "$path" = /. ] && continue
-    [ -e "$path" ] || [ -L "$path" ] || continue
-    [[ " ${present_before[*]} " == *" $path "* ]] || fail "$path is left after the purge"
+work=$(mktemp -d)
+# What apt reads besides its own configuration: no questions, and a wait for the lock.
+printf 'APT::Get::Assume-Yes "true";\nDPkg::Lock::Timeout "120";\n' >"$work/apt.conf"
+export APT_CONFIG=$work/apt.conf DEBIAN_FRONTEND=noninteractive
+# Runs apt-get or an install line, logging to apt.log, which is shown should it fail.
+logged() {
+    "$@" >>"$work/apt.log" 2>&1 || {
+        cat "$work/apt.log" >&2
+        return 1
+    }
+}
+purge() {
+    dpkg-query -W tellbox >/dev/null 2>&1 && logged apt-get -q purge tellbox
+    rm -rf "$work"
+}
+trap purge EXIT
+
+# The checkout the README's lines run in, and sudo, which as root just runs the command.
+mkdir -p "$work/checkout/build/release" "$work/bin"
+cp "$deb" "$work/checkout/build/release/"
+printf '#!/bin/sh\nexec "$@"\n' >"$work/bin/sudo"
+chmod +x "$work/bin/sudo"
+mapfile -t install_lines < <(PYTHONPATH=$support python3 -c 'import readme, sys
+print("\n".join(readme.install_lines(readme.read_readme(sys.argv[1]))))' "$readme")
+[ "${#install_lines[@]}" -eq 2 ] && [[ ${install_lines[0]} == "sudo "* ]] &&
+    [[ ${install_lines[1]} != "sudo "* ]] || {
+    echo "FAIL: the README should give two install lines, with sudo and then as root:" \
+        "${install_lines[*]}" >&2
+    exit 1
+}
+
+for line in "${install_lines[@]}"; do
+    (cd "$work/checkout" && PATH=$work/bin:$PATH logged sh -c "$line") ||
+        { fail "the README's line failed: $line"; continue; }
+    echo "installed with: $line"
+    "$support/desktop.py" -- "$0" "$deb" "$version" "$readme" --checks "$work" ||
+        failures=$((failures + 1))
+
+    # --- Purge, then nothing of the package may be left but directories that were there.
+    before=$failures
+    mapfile -t listed < <(dpkg -L tellbox)
+    logged apt-get -q purge tellbox
+    dpkg-query -W tellbox >/dev/null 2>&1 && fail "dpkg still knows tellbox after the purge"
+    for path in "${listed[@]}"; do
+        [ "$path" = /. ] && continue
+        [ -e "$path" ] || [ -L "$path" ] || continue
+        [[ " ${present_before[*]} " == *" $path "* ]] || fail "$path is left after the purge"
+    done
+    [ "$failures" -eq "$before" ] && echo "ok: purged, nothing left"
 done
-[ "$failures" -eq "$before" ] && echo "ok: purged, nothing left"
 
 [ "$failures" -eq 0 ] || exit 1
-echo "ok: installed, ran and purged $(basename "$deb")"
+echo "ok: installed with the README's lines, ran and purged $(basename "$deb")"

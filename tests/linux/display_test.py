@@ -13,25 +13,20 @@ The no_display case runs tellbox with no display at all.
     display_test.py --program PATH --request-close PATH CASE
 """
 
-import argparse
 import os
 import re
-import select
-import signal
 import subprocess
 import sys
-import tempfile
-import time
 from typing import NamedTuple, Optional
+
+from desktop import (EXIT_TIMEOUT, SETTLE_TIMEOUT, START_TIMEOUT, Accessible, Processes,
+                     body_of, driver_options, expect_equal, expect_quiet_ok, fail,
+                     numbered_lines, run_reporting, run_tool, start_x_desktop,
+                     test_environment, title_of, use_desktop, visible_window_of, wait_for,
+                     wait_for_text, wait_for_window)
 
 USAGE_TITLE = b"Tellbox V1.03 expects message-comma-title."
 USAGE_FIRST_LINE = "Syntax is  :-  'Tellbox message text, Title Caption'"
-IDOK = 1
-
-START_TIMEOUT = 15.0  # Xvfb, the bus, the window: generous, for loaded machines
-EXIT_TIMEOUT = 10.0  # from closing the box to the end of the process
-SETTLE_TIMEOUT = 10.0  # for the window's final place, and for the clipboard to answer
-POLL_INTERVAL = 0.02
 
 SCREEN_WIDTH, SCREEN_HEIGHT = 1024, 768  # without a window manager, the work area
 CENTRE_TOLERANCE = 3  # pixels: halving odd sizes, nothing more
@@ -48,10 +43,6 @@ class Case(NamedTuple):
     wraps: Optional[str] = None  # one paragraph over lines: broken at "blanks" or "anywhere"
     env: Optional[dict] = None  # more environment for tellbox alone
     icons: int = 1  # information icons shown
-
-
-def numbered_lines(count):
-    return [f"line {number}" for number in range(1, count + 1)]
 
 
 LONG_WORD = "abcdefghij" * 200  # 2,000 bytes, no blank to break at
@@ -127,113 +118,6 @@ CASES = {
 NO_DISPLAY_CASE = "no_display"
 
 
-def fail(message):
-    raise AssertionError(message)
-
-
-def expect_equal(what, actual, expected):
-    if actual == expected:
-        return
-    if isinstance(actual, str) and isinstance(expected, str) and len(actual + expected) > 400:
-        at = next((i for i, pair in enumerate(zip(actual, expected)) if pair[0] != pair[1]),
-                  min(len(actual), len(expected)))
-        fail(f"{what}: {len(actual)} characters, expected {len(expected)}; from offset {at} "
-             f"got {actual[at:at + 60]!r}, expected {expected[at:at + 60]!r}")
-    fail(f"{what}: got {actual!r}, expected {expected!r}")
-
-
-def wait_for(what, probe, timeout=START_TIMEOUT):
-    """Calls probe until it returns something true; fails after timeout seconds."""
-    deadline = time.monotonic() + timeout
-    while True:
-        result = probe()
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            fail(f"timed out waiting for {what}")
-        time.sleep(POLL_INTERVAL)
-
-
-def read_line_from(fd, what):
-    """One line that a starting server writes to fd, within START_TIMEOUT."""
-    data = b""
-    deadline = time.monotonic() + START_TIMEOUT
-    while not data.endswith(b"\n"):
-        ready, _, _ = select.select([fd], [], [], max(0.0, deadline - time.monotonic()))
-        if not ready:
-            fail(f"timed out waiting for {what}")
-        chunk = os.read(fd, 256)
-        if not chunk:
-            fail(f"{what}: the server ended before it was ready")
-        data += chunk
-    return data.decode().strip()
-
-
-class Processes:
-    """Started processes, each in a session of its own; all are killed on exit, and
-    by the kernel should this driver die first."""
-
-    def __init__(self):
-        self.started = []
-
-    def start(self, command, **options):
-        command = ["setpriv", "--pdeathsig", "KILL", "--", *command]
-        process = subprocess.Popen(command, start_new_session=True, **options)
-        self.started.append(process)
-        return process
-
-    def start_reporting(self, command, what, **options):
-        """Starts a server that writes one line to a pipe when ready; returns that line."""
-        read_end, write_end = os.pipe()
-        try:
-            command = [word.replace("{fd}", str(write_end)) for word in command]
-            self.start(command, pass_fds=(write_end,), stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **options)
-            os.close(write_end)
-            write_end = -1
-            return read_line_from(read_end, what)
-        finally:
-            os.close(read_end)
-            if write_end >= 0:
-                os.close(write_end)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exception):
-        for process in reversed(self.started):
-            try:
-                os.killpg(process.pid, signal.SIGKILL)  # the whole group: bus services too
-            except ProcessLookupError:
-                pass
-            process.wait()
-
-
-def run_tool(*command):
-    """Runs an X tool to its end; returns its stdout."""
-    result = subprocess.run(command, capture_output=True, timeout=START_TIMEOUT)
-    if result.returncode != 0:
-        fail(f"{command[0]} failed: {result.stderr.decode(errors='replace').strip()}")
-    return result.stdout
-
-
-def visible_window_of(pid):
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
-                           capture_output=True, timeout=START_TIMEOUT)
-    windows = found.stdout.split()
-    return windows[0].decode() if found.returncode == 0 and windows else None
-
-
-def title_of(window):
-    name = run_tool("xdotool", "getwindowname", window)
-    expect_equal("getwindowname ends with a line feed", name[-1:], b"\n")
-    # A title that is set, even to "", is a _NET_WM_NAME property; a missing one is not found.
-    net_name = run_tool("xprop", "-id", window, "-notype", "_NET_WM_NAME").decode()
-    if not net_name.startswith("_NET_WM_NAME = "):
-        fail(f"the window has no _NET_WM_NAME: {net_name.strip()}")
-    return name[:-1]
-
-
 def check_window_kind(window):
     """A modal dialog with no parent window."""
     transient = run_tool("xprop", "-id", window, "WM_TRANSIENT_FOR").decode()
@@ -243,80 +127,6 @@ def check_window_kind(window):
     for atom in ("_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_STATE_MODAL"):
         if atom not in kind:
             fail(f"{atom} missing: {kind.strip()}")
-
-
-class Accessible:
-    """The box as the accessibility bus describes it."""
-
-    def __init__(self, pid):
-        import gi  # only now: the session bus address must be in the environment first
-
-        gi.require_version("Atspi", "2.0")
-        from gi.repository import Atspi
-
-        self.atspi = Atspi
-        self.application = wait_for("the box on the accessibility bus",
-                                    lambda: self.find_application(pid))
-        self.window = self.application.get_child_at_index(0)
-
-    def find_application(self, pid):
-        desktop = self.atspi.get_desktop(0)
-        desktop.clear_cache()
-        for i in range(desktop.get_child_count()):
-            application = desktop.get_child_at_index(i)
-            if application is not None and application.get_process_id() == pid:
-                if self.with_role("PUSH_BUTTON", application):
-                    return application
-        return None
-
-    def with_role(self, role, node=None):
-        node = node or self.application
-        wanted = getattr(self.atspi.Role, role)
-        found = [node] if node.get_role() == wanted else []
-        for i in range(node.get_child_count()):
-            found += self.with_role(role, node.get_child_at_index(i))
-        return found
-
-    def text_of(self, label):
-        text = self.atspi.Text
-        return text.get_text(label, 0, text.get_character_count(label))
-
-    def lines_of(self, label):
-        """The label's text as laid out, line by line, with line ends removed."""
-        text, lines, offset = self.atspi.Text, [], 0
-        while offset < text.get_character_count(label):
-            line = text.get_string_at_offset(label, offset, self.atspi.TextGranularity.LINE)
-            if line.end_offset <= offset:
-                fail(f"no progress through the lines at offset {offset}")
-            lines.append(line.content.rstrip("\r\n"))
-            offset = line.end_offset
-        return lines
-
-    def extents_of(self, node):
-        box = self.atspi.Component.get_extents(node, self.atspi.CoordType.SCREEN)
-        return box.x, box.y, box.width, box.height
-
-    def centre_of(self, node):
-        x, y, width, height = self.extents_of(node)
-        return x + width // 2, y + height // 2
-
-    def activate(self, node, action_name):
-        """Runs the node's action of that name, as a screen reader would."""
-        action = self.atspi.Action
-        names = [action.get_action_name(node, i) for i in range(action.get_n_actions(node))]
-        if action_name not in names:
-            fail(f"no action {action_name!r} among {names}")
-        if not action.do_action(node, names.index(action_name)):
-            fail(f"the action {action_name!r} failed")
-
-
-def body_of(box):
-    """The message: a text view (role TEXT), or a label in older boxes."""
-    for role in ("TEXT", "LABEL"):
-        found = box.with_role(role)
-        if found:
-            return found[0]
-    fail("the box shows no text")
 
 
 def check_box_content(box, case):
@@ -339,22 +149,6 @@ def check_box_content(box, case):
         # Line feeds, carriage returns and CR LF pairs each end exactly one line on screen.
         expect_equal("lines on screen", box.lines_of(body), re.split(r"\r\n|\r|\n", text))
     return body, buttons[0], text
-
-
-def wait_for_text(box, body, expected):
-    """The body's text once it is all there: a long one may come in parts."""
-    last = None
-
-    def complete():
-        nonlocal last
-        last = box.text_of(body)
-        return last == expected
-
-    try:
-        wait_for("the whole text", complete, SETTLE_TIMEOUT)
-    except AssertionError:
-        expect_equal("text", last, expected)
-    return last
 
 
 def check_wrapped(lines, text, breaks):
@@ -476,40 +270,15 @@ def close_box(case, window, button, box, request_close):
         fail(f"unknown way to close: {case.close}")
 
 
-def test_environment(**extra):
-    """The program's environment: nothing from the desktop the tests happen to run on."""
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
-                        "AT_SPI_BUS_ADDRESS", "NO_AT_BRIDGE", "GDK_BACKEND")}
-    # GTK's own allocations outlive the process on purpose; only ASan's other checks apply.
-    env["ASAN_OPTIONS"] = "detect_leaks=0"
-    env.update(extra)
-    return env
-
-
 def run_window_case(case, program, request_close, scratch):
     with Processes() as processes:
-        display = ":" + processes.start_reporting(
-            ["Xvfb", "-displayfd", "{fd}", "-nolisten", "tcp", "-noreset",
-             "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24"], "Xvfb")
-        # The bus starts the accessibility services, which keep their sockets in
-        # XDG_RUNTIME_DIR: a directory of this test's own, so parallel tests stay apart.
-        env = test_environment(DISPLAY=display, GDK_BACKEND="x11", XDG_RUNTIME_DIR=scratch)
-        env["DBUS_SESSION_BUS_ADDRESS"] = processes.start_reporting(
-            ["dbus-daemon", "--session", "--nofork", "--print-address={fd}"], "dbus-daemon",
-            env=env)
-        os.environ.update(env)  # for the accessibility client in this process
+        env = start_x_desktop(processes, scratch, SCREEN_WIDTH, SCREEN_HEIGHT)
+        use_desktop(env)
 
         with open(os.path.join(scratch, "stderr"), "w+b") as stderr:
             tellbox = processes.start([program, *case.args], env={**env, **(case.env or {})},
                                       stdout=subprocess.DEVNULL, stderr=stderr)
-
-            def window_or_early_exit():
-                if tellbox.poll() is not None:
-                    fail(f"tellbox ended with {tellbox.returncode} before showing a window")
-                return visible_window_of(tellbox.pid)
-
-            window = wait_for("the window", window_or_early_exit)
+            window, _ = wait_for_window(tellbox, "tellbox")
             expect_equal("title", title_of(window), case.title)
             check_window_kind(window)
             box = Accessible(tellbox.pid)
@@ -526,18 +295,6 @@ def run_window_case(case, program, request_close, scratch):
                             f"tellbox still runs {EXIT_TIMEOUT} s after {case.close}")
 
 
-def expect_quiet_ok(process, stderr, still_running):
-    """The process ends within EXIT_TIMEOUT with OK's status, having written nothing to
-    the file stderr; still_running says what failed otherwise."""
-    try:
-        status = process.wait(EXIT_TIMEOUT)
-    except subprocess.TimeoutExpired:
-        fail(still_running)
-    expect_equal("exit status", status, IDOK)
-    stderr.seek(0)
-    expect_equal("stderr", stderr.read(), b"")
-
-
 def run_no_display_case(program, scratch):
     env = test_environment(XDG_RUNTIME_DIR=scratch)  # no Wayland socket to be found either
     try:
@@ -552,31 +309,13 @@ def run_no_display_case(program, scratch):
         fail(f"stderr should be one line: {result.stderr!r}")
 
 
-def run_reporting(case, prefix, run):
-    """Runs run(scratch) in a scratch directory of its own; prints ok or FAIL for case
-    and returns the exit status."""
-    with tempfile.TemporaryDirectory(prefix=prefix) as scratch:
-        try:
-            run(scratch)
-        except AssertionError as failure:
-            print(f"FAIL {case}: {failure}", file=sys.stderr)
-            return 1
-    print(f"ok {case}")
-    return 0
-
-
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--list", action="store_true", help="print the case names")
-    parser.add_argument("--program", help="the tellbox to test")
-    parser.add_argument("--request-close", help="the request_close helper")
-    parser.add_argument("case", nargs="?", choices=[*CASES, NO_DISPLAY_CASE])
-    options = parser.parse_args()
-    if options.list:
-        print(";".join([*CASES, NO_DISPLAY_CASE]))
+    parsed = driver_options(__doc__.splitlines()[0], [*CASES, NO_DISPLAY_CASE],
+                            {"program": "the tellbox to test",
+                             "request-close": "the request_close helper"})
+    if parsed is None:
         return 0
-    if not (options.case and options.program and options.request_close):
-        parser.error("--program, --request-close and a case are needed")
+    options, _ = parsed
 
     def run(scratch):
         if options.case == NO_DISPLAY_CASE:

@@ -8,11 +8,11 @@ would fail with status 0 and a line on stderr instead of the expected answer.
     terminal_test.py --program PATH CASE
 """
 
-import argparse
-import os
 import subprocess
 import sys
 from typing import NamedTuple
+
+from desktop import driver_options, fail, run_reporting, test_environment
 
 USAGE = (
     "Tellbox V1.03 expects message-comma-title.\n"
@@ -50,10 +50,8 @@ CASES = {
 
 
 def run_case(program, case):
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "GDK_BACKEND")}
-    env["XDG_RUNTIME_DIR"] = "/nonexistent"  # no Wayland socket to be found either
-    env["ASAN_OPTIONS"] = "detect_leaks=0"
+    # No Wayland socket to be found either.
+    env = test_environment(XDG_RUNTIME_DIR="/nonexistent")
     if case.stdout_file:
         with open(case.stdout_file, "w") as stdout:
             result = subprocess.run([program, *case.args], env=env, stdout=stdout,
@@ -71,26 +69,17 @@ def run_case(program, case):
     lines = result.stderr.decode(errors="replace").splitlines()
     if len(lines) != case.stderr_lines:
         problems.append(f"stderr: got {lines!r}, expected {case.stderr_lines} line(s)")
-    return problems
+    if problems:
+        fail("; ".join(problems))
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--list", action="store_true", help="print the case names")
-    parser.add_argument("--program", help="the tellbox to test")
-    parser.add_argument("case", nargs="?", choices=list(CASES))
-    options = parser.parse_args()
-    if options.list:
-        print(";".join(CASES))
+    parsed = driver_options(__doc__.splitlines()[0], CASES, {"program": "the tellbox to test"})
+    if parsed is None:
         return 0
-    if not (options.program and options.case):
-        parser.error("--program and a case are needed")
-    problems = run_case(options.program, CASES[options.case])
-    for problem in problems:
-        print(f"FAIL {options.case}: {problem}", file=sys.stderr)
-    if not problems:
-        print(f"ok {options.case}")
-    return 1 if problems else 0
+    options, _ = parsed
+    return run_reporting(options.case, "tellbox-terminal-test-",
+                         lambda scratch: run_case(options.program, CASES[options.case]))
 
 
 if __name__ == "__main__":

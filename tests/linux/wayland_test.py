@@ -12,18 +12,14 @@ without a seat GTK itself logs critical warnings there.
     wayland_test.py --program PATH CASE
 """
 
-import argparse
 import os
-import socket
 import subprocess
 import sys
 from typing import NamedTuple
 
-from display_test import (EXIT_TIMEOUT, IDOK, Accessible, Processes, expect_equal,
-                          fail, numbered_lines, run_reporting, test_environment, wait_for,
-                          wait_for_text)
-
-SOCKET_NAME = "tellbox-test"  # in the run's own XDG_RUNTIME_DIR
+from desktop import (EXIT_TIMEOUT, IDOK, Accessible, Processes, driver_options, expect_equal,
+                     fail, numbered_lines, run_reporting, start_wayland_desktop, use_desktop,
+                     wait_for_text)
 
 
 class Case(NamedTuple):
@@ -50,35 +46,6 @@ CASES = {
         "\n".join(numbered_lines(2000)),
     ),
 }
-
-
-def accepts_connections(path):
-    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
-        try:
-            probe.connect(path)
-        except OSError:
-            return False
-    return True
-
-
-def start_weston(processes, env, scratch):
-    """A headless compositor on env's runtime directory; returns once it takes clients."""
-    log = open(os.path.join(scratch, "weston.log"), "wb")
-    weston = processes.start(
-        ["weston", "--backend=headless-backend.so", f"--socket={SOCKET_NAME}", "--no-config",
-         "--idle-time=0", "--width=1024", "--height=768"],
-        env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
-    path = os.path.join(env["XDG_RUNTIME_DIR"], SOCKET_NAME)
-
-    def ready():
-        if weston.poll() is not None:
-            log.flush()
-            with open(log.name, "rb") as output:
-                fail(f"weston ended with {weston.returncode}: "
-                     f"{output.read().decode(errors='replace')[-2000:]}")
-        return accepts_connections(path)
-
-    wait_for("weston's socket", ready)
 
 
 def buttons_below_title_bar(box):
@@ -109,14 +76,8 @@ def run_case(case, program, scratch):
     runtime = os.path.join(scratch, "runtime")
     os.mkdir(runtime, 0o700)
     with Processes() as processes:
-        env = test_environment(XDG_RUNTIME_DIR=runtime)
-        start_weston(processes, env, scratch)
-        env["WAYLAND_DISPLAY"] = SOCKET_NAME
-        env["DBUS_SESSION_BUS_ADDRESS"] = processes.start_reporting(
-            ["dbus-daemon", "--session", "--nofork", "--print-address={fd}"], "dbus-daemon",
-            env=env)
-        os.environ.clear()
-        os.environ.update(env)  # for the accessibility client in this process
+        env = start_wayland_desktop(processes, runtime, os.path.join(scratch, "weston.log"))
+        use_desktop(env)
 
         with open(os.path.join(scratch, "stderr"), "w+b") as stderr:
             tellbox = processes.start([program, *case.args], env=env,
@@ -140,16 +101,10 @@ def run_case(case, program, scratch):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--list", action="store_true", help="print the case names")
-    parser.add_argument("--program", help="the tellbox to test")
-    parser.add_argument("case", nargs="?", choices=CASES)
-    options = parser.parse_args()
-    if options.list:
-        print(";".join(CASES))
+    parsed = driver_options(__doc__.splitlines()[0], CASES, {"program": "the tellbox to test"})
+    if parsed is None:
         return 0
-    if not (options.case and options.program):
-        parser.error("--program and a case are needed")
+    options, _ = parsed
 
     return run_reporting(options.case, "tellbox-wayland-test-",
                          lambda scratch: run_case(CASES[options.case], options.program, scratch))

@@ -8,9 +8,10 @@ keyed by the line as it stands in the README. A line that is in neither, nor in 
 makes its test fail: a new example needs its expected result here.
 """
 
-import argparse
 import re
 from typing import List, NamedTuple
+
+import desktop
 
 
 class Box(NamedTuple):
@@ -151,22 +152,20 @@ def expected_of(lines):
     return shown
 
 
+INSTALL_LINE = re.compile(r"(sudo )?apt install \./\S+\.deb")
+
+
+def install_lines(lines):
+    """The lines of the README's sh blocks that install the package with apt."""
+    return [line for block in code_blocks(lines) if block.language == "sh"
+            for line in block.lines if INSTALL_LINE.fullmatch(line)]
+
+
 def driver_options(description, cases_of, needed):
-    """A README-examples driver's command line: --readme, --list or a case, and the
-    options in needed (name: help), all required with a case. Returns the options and
-    the cases that cases_of finds in the README, or None when the case names have been
-    printed for --list."""
-    parser = argparse.ArgumentParser(description=description)
-    parser.add_argument("--readme", required=True)
-    parser.add_argument("--list", action="store_true", help="print the case names")
-    for name, help_text in needed.items():
-        parser.add_argument(f"--{name}", help=help_text)
-    parser.add_argument("case", nargs="?")
-    options = parser.parse_args()
-    found = cases_of(read_readme(options.readme))
-    if options.list:
-        print(";".join(found))
-        return None
-    if not options.case or any(getattr(options, name) is None for name in needed):
-        parser.error(", ".join(f"--{name}" for name in needed) + " and a case are needed")
-    return options, found
+    """A README-examples driver's command line: desktop.driver_options with --readme,
+    the README that cases_of finds the cases in."""
+    def cases(options):
+        return cases_of(read_readme(options.readme))
+
+    return desktop.driver_options(description, cases, needed,
+                                  before_list={"readme": "the README.md to read"})

@@ -1,0 +1,481 @@
+#!/usr/bin/python3
+"""The desktop test kit: virtual desktops of a run's own, and the box read back from them.
+
+A test driver starts, inside a Processes block, an Xvfb (start_x_desktop) or a headless
+Weston (start_wayland_desktop), each with a session bus that starts the accessibility
+bus on demand; every server is stopped when the block ends. It then finds the box by
+its process (wait_for_window, Accessible) and reads it over AT-SPI. driver_options
+parses the command line all drivers share: --list, or the options they need and a case.
+
+Run as a program, it runs one command on such a desktop, for the shell scripts:
+
+    desktop.py [--x11 WxH | --wayland WxH [--seat]] [--bus] [--screenshots] -- COMMAND [ARG...]
+
+with DISPLAY (and GDK_BACKEND=x11), or WAYLAND_DISPLAY, and DBUS_SESSION_BUS_ADDRESS
+set for it, XDG_RUNTIME_DIR a directory of its own, and none of the desktop it was
+started from. It ends with the command's status.
+"""
+
+import argparse
+import os
+import select
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+IDOK = 1  # the status of a box closed with OK
+
+START_TIMEOUT = 15.0  # Xvfb, the bus, the window: generous, for loaded machines
+EXIT_TIMEOUT = 10.0  # from closing the box to the end of the process
+SETTLE_TIMEOUT = 10.0  # for the window's final place, and for the clipboard to answer
+STOP_TIMEOUT = 2.0  # for a server to end on SIGTERM before it is killed
+POLL_INTERVAL = 0.02
+
+WAYLAND_SOCKET = "tellbox-desktop"  # in the desktop's own XDG_RUNTIME_DIR
+
+# What a program would take from the desktop the tests happen to run on.
+DESKTOP_VARIABLES = ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
+                     "AT_SPI_BUS_ADDRESS", "NO_AT_BRIDGE", "GDK_BACKEND")
+
+
+def numbered_lines(count):
+    """line 1, line 2, ...: text for cases that need many lines."""
+    return [f"line {number}" for number in range(1, count + 1)]
+
+
+def fail(message):
+    raise AssertionError(message)
+
+
+def expect_equal(what, actual, expected):
+    if actual == expected:
+        return
+    if isinstance(actual, str) and isinstance(expected, str) and len(actual + expected) > 400:
+        at = next((i for i, pair in enumerate(zip(actual, expected)) if pair[0] != pair[1]),
+                  min(len(actual), len(expected)))
+        fail(f"{what}: {len(actual)} characters, expected {len(expected)}; from offset {at} "
+             f"got {actual[at:at + 60]!r}, expected {expected[at:at + 60]!r}")
+    fail(f"{what}: got {actual!r}, expected {expected!r}")
+
+
+def wait_for(what, probe, timeout=START_TIMEOUT):
+    """Calls probe until it returns something true; fails after timeout seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = probe()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            fail(f"timed out waiting for {what}")
+        time.sleep(POLL_INTERVAL)
+
+
+def read_line_from(fd, what):
+    """One line that a starting server writes to fd, within START_TIMEOUT."""
+    data = b""
+    deadline = time.monotonic() + START_TIMEOUT
+    while not data.endswith(b"\n"):
+        ready, _, _ = select.select([fd], [], [], max(0.0, deadline - time.monotonic()))
+        if not ready:
+            fail(f"timed out waiting for {what}")
+        chunk = os.read(fd, 256)
+        if not chunk:
+            fail(f"{what}: the server ended before it was ready")
+        data += chunk
+    return data.decode().strip()
+
+
+class Processes:
+    """Started processes, each in a session of its own; all are stopped on exit, and
+    killed by the kernel should this process die first."""
+
+    def __init__(self):
+        self.started = []
+
+    def start(self, command, **options):
+        command = ["setpriv", "--pdeathsig", "KILL", "--", *command]
+        process = subprocess.Popen(command, start_new_session=True, **options)
+        self.started.append(process)
+        return process
+
+    def start_reporting(self, command, what, **options):
+        """Starts a server that writes one line to a pipe when ready; returns that line.
+        {fd} in the command stands for the pipe's descriptor."""
+        read_end, write_end = os.pipe()
+        try:
+            command = [word.replace("{fd}", str(write_end)) for word in command]
+            self.start(command, pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **options)
+            os.close(write_end)
+            write_end = -1
+            return read_line_from(read_end, what)
+        finally:
+            os.close(read_end)
+            if write_end >= 0:
+                os.close(write_end)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        # The whole group of each: the services a bus starts too. SIGTERM first, so that
+        # Xvfb removes its lock file and socket.
+        for process in reversed(self.started):
+            signal_group(process, signal.SIGTERM)
+            try:
+                process.wait(STOP_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                pass
+            signal_group(process, signal.SIGKILL)
+            process.wait()
+
+
+def signal_group(process, number):
+    try:
+        os.killpg(process.pid, number)
+    except ProcessLookupError:
+        pass
+
+
+def test_environment(**extra):
+    """A program's environment: nothing from the desktop the tests happen to run on."""
+    env = {k: v for k, v in os.environ.items() if k not in DESKTOP_VARIABLES}
+    # GTK's own allocations outlive the process on purpose; only ASan's other checks apply.
+    env["ASAN_OPTIONS"] = "detect_leaks=0"
+    env.update(extra)
+    return env
+
+
+def start_session_bus(processes, env):
+    """A session bus (which starts the accessibility bus when asked); its address."""
+    return processes.start_reporting(
+        ["dbus-daemon", "--session", "--nofork", "--print-address={fd}"], "dbus-daemon",
+        env=env)
+
+
+def start_x_desktop(processes, runtime, width=1024, height=768, bus=True, **extra):
+    """An Xvfb on a free display (found with -displayfd), and a session bus started after
+    it, as on a desktop; returns the environment for programs on it. runtime, the
+    XDG_RUNTIME_DIR, is where the accessibility services keep their sockets: a directory
+    of the run's own keeps parallel runs apart."""
+    # -noreset: a desktop's X server always has clients, so it never resets and keeps what
+    # the first GTK program stored on its root window (the visuals GDK picked after
+    # probing GLX); without it Xvfb would reset whenever its last client left.
+    display = ":" + processes.start_reporting(
+        ["Xvfb", "-displayfd", "{fd}", "-nolisten", "tcp", "-noreset",
+         "-screen", "0", f"{width}x{height}x24"], "Xvfb")
+    env = test_environment(DISPLAY=display, GDK_BACKEND="x11", XDG_RUNTIME_DIR=runtime, **extra)
+    if bus:
+        env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(processes, env)
+    return env
+
+
+def accepts_connections(path):
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
+        try:
+            probe.connect(path)
+        except OSError:
+            return False
+    return True
+
+
+def start_wayland_desktop(processes, runtime, log_path, width=1024, height=768, bus=True,
+                          screenshots=False, seat=False):
+    """A Weston, drawn in memory, on the runtime directory runtime, which must be private
+    (mode 0700), logging to log_path, and a session bus; returns the environment for
+    programs on it once Weston takes clients. It is headless, with no seat, unless seat
+    is set: then Weston runs in a window on an Xvfb of its own, whose keyboard and pointer
+    it has, so a new window gets the focus. With screenshots, weston-screenshooter may
+    take the screen."""
+    env = test_environment(XDG_RUNTIME_DIR=runtime)
+    backend = "headless-backend.so"
+    if seat:
+        backend = "x11-backend.so"
+        weston_env = start_x_desktop(processes, runtime, width, height, bus=False)
+    else:
+        weston_env = env
+    with open(log_path, "wb") as log:
+        weston = processes.start(
+            ["weston", f"--backend={backend}", f"--socket={WAYLAND_SOCKET}", "--no-config",
+             "--use-pixman", "--idle-time=0", f"--width={width}", f"--height={height}",
+             *(["--debug"] if screenshots else [])],
+            env=weston_env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+    path = os.path.join(runtime, WAYLAND_SOCKET)
+
+    def ready():
+        if weston.poll() is not None:
+            with open(log_path, "rb") as output:
+                fail(f"weston ended with {weston.returncode}: "
+                     f"{output.read().decode(errors='replace')[-2000:]}")
+        return accepts_connections(path)
+
+    wait_for("weston's socket", ready)
+    if seat:  # Weston's pointer to its lower right corner, out of the way
+        run_tool("xdotool", "mousemove", str(width - 1), str(height - 1), env=weston_env)
+    env["WAYLAND_DISPLAY"] = WAYLAND_SOCKET
+    if bus:
+        env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(processes, env)
+    return env
+
+
+def use_desktop(env):
+    """Makes env this process's own environment: for the X tools and the accessibility
+    client run from here."""
+    os.environ.clear()
+    os.environ.update(env)
+
+
+def run_tool(*command, env=None):
+    """Runs an X tool to its end; returns its stdout."""
+    result = subprocess.run(command, capture_output=True, timeout=START_TIMEOUT, env=env)
+    if result.returncode != 0:
+        fail(f"{command[0]} failed: {result.stderr.decode(errors='replace').strip()}")
+    return result.stdout
+
+
+def visible_window_of(pid):
+    """The first visible X window of the process, or None."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                           capture_output=True, timeout=START_TIMEOUT)
+    windows = found.stdout.split()
+    return windows[0].decode() if found.returncode == 0 and windows else None
+
+
+def started_by(pid):
+    """The process and those it started, directly or not, while they run."""
+    found = [pid]
+    for parent in found:
+        try:
+            with open(f"/proc/{parent}/task/{parent}/children") as children:
+                found += [int(child) for child in children.read().split()]
+        except FileNotFoundError:
+            pass
+    return found
+
+
+def wait_for_window(process, what):
+    """The visible window of the process or of one it started, and that one's pid;
+    fails should the process end first. what names the process in messages."""
+    def window_or_early_exit():
+        if process.poll() is not None:
+            fail(f"{what} ended with {process.returncode} before a window showed")
+        for pid in started_by(process.pid):
+            window = visible_window_of(pid)
+            if window:
+                return window, pid
+        return None
+
+    return wait_for("the window", window_or_early_exit)
+
+
+def title_of(window):
+    """The window's title, as bytes; it must be set, if only to ""."""
+    name = run_tool("xdotool", "getwindowname", window)
+    expect_equal("getwindowname ends with a line feed", name[-1:], b"\n")
+    # A title that is set, even to "", is a _NET_WM_NAME property; a missing one is not found.
+    net_name = run_tool("xprop", "-id", window, "-notype", "_NET_WM_NAME").decode()
+    if not net_name.startswith("_NET_WM_NAME = "):
+        fail(f"the window has no _NET_WM_NAME: {net_name.strip()}")
+    return name[:-1]
+
+
+class Accessible:
+    """The box of a process as the accessibility bus describes it."""
+
+    def __init__(self, pid):
+        import gi  # only now: the session bus address must be in the environment first
+
+        gi.require_version("Atspi", "2.0")
+        from gi.repository import Atspi
+
+        self.atspi = Atspi
+        self.application = wait_for("the box on the accessibility bus",
+                                    lambda: self.find_application(pid))
+        self.window = self.application.get_child_at_index(0)
+
+    def find_application(self, pid):
+        desktop = self.atspi.get_desktop(0)
+        desktop.clear_cache()
+        for i in range(desktop.get_child_count()):
+            application = desktop.get_child_at_index(i)
+            if application is not None and application.get_process_id() == pid:
+                if self.with_role("PUSH_BUTTON", application):
+                    return application
+        return None
+
+    def with_role(self, role, node=None):
+        """Every node of that role under node (the application by default), in the
+        order of the tree."""
+        node = node or self.application
+        wanted = getattr(self.atspi.Role, role)
+        found = [node] if node.get_role() == wanted else []
+        for i in range(node.get_child_count()):
+            found += self.with_role(role, node.get_child_at_index(i))
+        return found
+
+    def text_of(self, node):
+        text = self.atspi.Text
+        return text.get_text(node, 0, text.get_character_count(node))
+
+    def lines_of(self, node):
+        """The node's text as laid out, line by line, with line ends removed."""
+        text, lines, offset = self.atspi.Text, [], 0
+        while offset < text.get_character_count(node):
+            line = text.get_string_at_offset(node, offset, self.atspi.TextGranularity.LINE)
+            if line.end_offset <= offset:
+                fail(f"no progress through the lines at offset {offset}")
+            lines.append(line.content.rstrip("\r\n"))
+            offset = line.end_offset
+        return lines
+
+    def extents_of(self, node):
+        box = self.atspi.Component.get_extents(node, self.atspi.CoordType.SCREEN)
+        return box.x, box.y, box.width, box.height
+
+    def centre_of(self, node):
+        x, y, width, height = self.extents_of(node)
+        return x + width // 2, y + height // 2
+
+    def activate(self, node, action_name):
+        """Runs the node's action of that name, as a screen reader would."""
+        action = self.atspi.Action
+        names = [action.get_action_name(node, i) for i in range(action.get_n_actions(node))]
+        if action_name not in names:
+            fail(f"no action {action_name!r} among {names}")
+        if not action.do_action(node, names.index(action_name)):
+            fail(f"the action {action_name!r} failed")
+
+
+def body_of(box):
+    """The message: the first text view (role TEXT) or, in a box without one, the first
+    label, in the order of the tree; the labels of buttons are not messages."""
+    atspi = box.atspi
+
+    def outside_buttons(node, role):
+        if node.get_role() == atspi.Role.PUSH_BUTTON:
+            return None
+        if node.get_role() == role:
+            return node
+        for i in range(node.get_child_count()):
+            found = outside_buttons(node.get_child_at_index(i), role)
+            if found is not None:
+                return found
+        return None
+
+    for role in (atspi.Role.TEXT, atspi.Role.LABEL):
+        found = outside_buttons(box.application, role)
+        if found is not None:
+            return found
+    fail("the box shows no text outside its buttons")
+
+
+def wait_for_text(box, node, expected):
+    """The node's text once it is all there: a long one may come in parts."""
+    last = None
+
+    def complete():
+        nonlocal last
+        last = box.text_of(node)
+        return last == expected
+
+    try:
+        wait_for("the whole text", complete, SETTLE_TIMEOUT)
+    except AssertionError:
+        expect_equal("text", last, expected)
+    return last
+
+
+def expect_quiet_ok(process, stderr, still_running):
+    """The process ends within EXIT_TIMEOUT with OK's status, having written nothing to
+    the file stderr; still_running says what failed otherwise."""
+    try:
+        status = process.wait(EXIT_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        fail(still_running)
+    expect_equal("exit status", status, IDOK)
+    stderr.seek(0)
+    expect_equal("stderr", stderr.read(), b"")
+
+
+def run_reporting(case, prefix, run):
+    """Runs run(scratch) in a scratch directory of its own (named prefix...); prints ok
+    or FAIL for case and returns the exit status."""
+    with tempfile.TemporaryDirectory(prefix=prefix) as scratch:
+        try:
+            run(scratch)
+        except AssertionError as failure:
+            print(f"FAIL {case}: {failure}", file=sys.stderr)
+            return 1
+    print(f"ok {case}")
+    return 0
+
+
+def driver_options(description, cases, needed, before_list=()):
+    """A test driver's command line: --list, or the options in needed (name: help) and a
+    case, all of them required then. cases is the table of cases by name, or a function
+    that makes it from the parsed options; before_list names the options (name: help)
+    that --list needs as well, such as the file the cases are read from. Returns the
+    options and the cases, or None once --list has printed the names."""
+    parser = argparse.ArgumentParser(description=description)
+    for name, help_text in dict(before_list).items():
+        parser.add_argument(f"--{name}", required=True, help=help_text)
+    parser.add_argument("--list", action="store_true", help="print the case names")
+    for name, help_text in needed.items():
+        parser.add_argument(f"--{name}", help=help_text)
+    parser.add_argument("case", nargs="?")
+    options = parser.parse_args()
+    found = cases(options) if callable(cases) else cases
+    if options.list:
+        print(";".join(found))
+        return None
+    if not options.case or any(getattr(options, name.replace("-", "_")) is None
+                               for name in needed):
+        parser.error(", ".join(f"--{name}" for name in needed) + " and a case are needed")
+    if options.case not in found:
+        parser.error(f"no case {options.case!r} (any more): reconfigure")
+    return options, found
+
+
+def screen_size(text):
+    width, _, height = text.partition("x")
+    return int(width), int(height)
+
+
+def main():
+    """Runs a command on a desktop of its own; see the module's description."""
+    parser = argparse.ArgumentParser(description="Runs a command on a virtual desktop.")
+    screens = parser.add_mutually_exclusive_group()
+    screens.add_argument("--x11", type=screen_size, metavar="WxH", help="an Xvfb screen")
+    screens.add_argument("--wayland", type=screen_size, metavar="WxH",
+                         help="a headless Weston screen")
+    parser.add_argument("--bus", action="store_true", help="a session bus as well")
+    parser.add_argument("--seat", action="store_true",
+                        help="give Weston a keyboard and a pointer, from an Xvfb it runs on")
+    parser.add_argument("--screenshots", action="store_true",
+                        help="let weston-screenshooter take Weston's screen")
+    parser.add_argument("command", nargs="+")
+    options = parser.parse_args()
+
+    with tempfile.TemporaryDirectory(prefix="tellbox-desktop-") as scratch, \
+            Processes() as processes:
+        runtime = os.path.join(scratch, "runtime")
+        os.mkdir(runtime, 0o700)
+        try:
+            if options.wayland:
+                env = start_wayland_desktop(processes, runtime, os.path.join(scratch, "weston.log"),
+                                            *options.wayland, bus=options.bus,
+                                            screenshots=options.screenshots, seat=options.seat)
+            else:
+                env = start_x_desktop(processes, runtime, *(options.x11 or (1024, 768)),
+                                      bus=options.bus)
+        except AssertionError as failure:
+            print(f"desktop.py: {failure}", file=sys.stderr)
+            return 1
+        return subprocess.run(options.command, env=env).returncode
+
+
+if __name__ == "__main__":
+    sys.exit(main())
