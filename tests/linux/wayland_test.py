@@ -17,7 +17,7 @@ import subprocess
 import sys
 from typing import NamedTuple
 
-from desktop import (EXIT_TIMEOUT, IDOK, Accessible, Processes, driver_options, expect_equal,
+from desktop import (ANSWERED, EXIT_TIMEOUT, Accessible, Processes, driver_options, expect_equal,
                      fail, numbered_lines, run_reporting, start_wayland_desktop, use_desktop,
                      wait_for_text)
 
@@ -96,8 +96,8 @@ def run_case(case, program, scratch):
                 status = tellbox.wait(EXIT_TIMEOUT)
             except subprocess.TimeoutExpired:
                 fail(f"tellbox still runs {EXIT_TIMEOUT} s after OK was activated")
-            if status != IDOK:
-                fail(f"expected exit status {IDOK}: {ended_early(tellbox, stderr)}")
+            if status != ANSWERED:
+                fail(f"expected exit status {ANSWERED}: {ended_early(tellbox, stderr)}")
 
 
 def main():

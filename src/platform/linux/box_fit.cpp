@@ -33,27 +33,89 @@ static int LargestShareOf(int size)
     return size * kLargestShareNumerator / kLargestShareDenominator;
 }
 
-// Pixel size of the layout wrapped at width, or unwrapped for width -1.
-static GdkRectangle Measure(PangoLayout *layout, int width)
+// The measured text: the paragraphs that wrap at words in one layout, and the lengths
+// of those that wrap at characters, in pixels, unwrapped (a character wrap fills every
+// line but the last, so their heights follow from their lengths).
+struct Measured
 {
-    pango_layout_set_width(layout, width < 0 ? -1 : width * PANGO_SCALE);
+    PangoLayout *words; // null when there are none
+    GArray *runs;       // of int: the unwrapped width of each paragraph wrapping at characters
+    int lineHeight;     // of those
+};
+
+static PangoLayout *NewLayout(GtkWidget *view, const std::string &text)
+{
+    PangoLayout *layout = gtk_widget_create_pango_layout(view, nullptr);
+    // The font the view draws its text in, which its text node's style may set.
+    GtkTextAttributes *attributes = gtk_text_view_get_default_attributes(GTK_TEXT_VIEW(view));
+    pango_layout_set_font_description(layout, attributes->font);
+    gtk_text_attributes_unref(attributes);
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    return layout;
+}
+
+static Measured MeasureParts(GtkWidget *view, const char *text, int length)
+{
+    const MeasuredParts parts = SplitForMeasuring(text, length);
+    Measured measured = {nullptr, g_array_new(FALSE, FALSE, sizeof(int)), 0};
+    if (!parts.wrapAtWords.empty()) measured.words = NewLayout(view, parts.wrapAtWords);
+    if (parts.wrapAtCharacters.empty()) return measured;
+
+    g_autoptr(PangoLayout) runs = NewLayout(view, parts.wrapAtCharacters);
+    PangoLayoutIter *line = pango_layout_get_iter(runs);
+    do
+    {
+        PangoRectangle extent;
+        pango_layout_iter_get_line_extents(line, nullptr, &extent);
+        pango_extents_to_pixels(&extent, nullptr);
+        measured.lineHeight = MAX(measured.lineHeight, extent.height);
+        g_array_append_val(measured.runs, extent.width);
+    } while (pango_layout_iter_next_line(line));
+    pango_layout_iter_free(line);
+    return measured;
+}
+
+static void FreeMeasured(Measured *measured)
+{
+    g_clear_object(&measured->words);
+    g_array_unref(measured->runs);
+}
+
+// Pixel size of the text wrapped at width, or unwrapped for width -1. A character wrap
+// is counted with a line height to spare on every line, for the character that did
+// not fit.
+static GdkRectangle Measure(const Measured &measured, int width)
+{
     GdkRectangle size = {0, 0, 0, 0};
-    pango_layout_get_pixel_size(layout, &size.width, &size.height);
+    if (measured.words != nullptr)
+    {
+        pango_layout_set_width(measured.words, width < 0 ? -1 : width * PANGO_SCALE);
+        pango_layout_get_pixel_size(measured.words, &size.width, &size.height);
+    }
+    const int room = MAX(1, width - measured.lineHeight);
+    for (guint i = 0; i < measured.runs->len; ++i)
+    {
+        const int run = g_array_index(measured.runs, int, i);
+        const int lines = width < 0 ? 1 : MAX(1, (run + room - 1) / room);
+        size.width = MAX(size.width, width < 0 ? run : MIN(run, width));
+        size.height += lines * measured.lineHeight;
+    }
     return size;
 }
 
 // The text's size when it may be at most widest wide: wrapped, from a third of the work
 // area wider in steps, until it is at most half as tall as it is wide, or as wide as
 // it may be. Lines that cannot wrap may still be wider.
-static GdkRectangle MeasureWithin(PangoLayout *layout, int widest, int workAreaWidth)
+static GdkRectangle MeasureWithin(const Measured &measured, int widest, int workAreaWidth)
 {
-    GdkRectangle area = Measure(layout, -1);
+    GdkRectangle area = Measure(measured, -1);
     if (area.width <= widest) return area;
     const int step = MAX(1, workAreaWidth / kWrapStepShare);
     for (int width = MIN(widest, workAreaWidth / kFirstWrapShare);;
          width = MIN(widest, width + step))
     {
-        area = Measure(layout, width);
+        area = Measure(measured, width);
         area.width = MAX(area.width, width);
         if (area.height * 2 <= width || width == widest) return area;
     }
@@ -69,15 +131,13 @@ TextArea FitTextArea(GtkWidget *view, const char *text, int length, bool whole,
     const int tallest = MAX(
         1, MIN(LargestShareOf(workArea.height), workArea.height - chrome.height - kTitleBarRoom));
 
-    const std::string measured = TextForMeasuring(text, length);
-    g_autoptr(PangoLayout) layout = gtk_widget_create_pango_layout(view, nullptr);
-    pango_layout_set_text(layout, measured.data(), static_cast<int>(measured.size()));
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-
-    GdkRectangle area = MeasureWithin(layout, widest, workArea.width);
+    Measured measured = MeasureParts(view, text, length);
+    GdkRectangle area = MeasureWithin(measured, widest, workArea.width);
     const bool scrollsDown = !whole || area.height > tallest;
     if (scrollsDown && area.width + chrome.scrollBar > widest)
-        area = MeasureWithin(layout, MAX(1, widest - chrome.scrollBar), workArea.width);
+        area = MeasureWithin(measured, MAX(1, widest - chrome.scrollBar), workArea.width);
+    FreeMeasured(&measured);
+
     const int widestText = scrollsDown ? MAX(1, widest - chrome.scrollBar) : widest;
     const bool scrollsAcross = area.width > widestText;
     const int tallestText = scrollsAcross ? MAX(1, tallest - chrome.scrollBar) : tallest;

@@ -19,6 +19,9 @@ static const char *const kCompositorGone[] = {
     "dispatching to Wayland display",
 };
 
+// How GTK begins its warning about a fault in a theme's CSS.
+static const char kThemeFault[] = "Theme parsing error";
+
 static const char *FieldOf(const GLogField *fields, gsize count, const char *key)
 {
     for (gsize i = 0; i < count; ++i)
@@ -35,9 +38,9 @@ static bool SaysCompositorGone(const char *domain, const char *message)
     return false;
 }
 
-// GTK's notes and most of its warnings (no accessibility bus, ...) are nothing the
-// box's caller can act on. Critical faults reach stderr, and so do GTK's own warnings,
-// among them faults in a theme's CSS; a lost compositor is told in a line of our own.
+// GTK's notes and most of its warnings (no accessibility bus, no MIME database, ...) are
+// nothing the box's caller can act on. Critical faults reach stderr, and so do faults
+// in a theme's CSS; a lost compositor is told in a line of our own.
 static GLogWriterOutput FilterLog(GLogLevelFlags level, const GLogField *fields, gsize count,
                                   gpointer data)
 {
@@ -48,7 +51,8 @@ static GLogWriterOutput FilterLog(GLogLevelFlags level, const GLogField *fields,
         return G_LOG_WRITER_HANDLED;
     }
     const bool shown = (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL)) != 0 ||
-                       ((level & G_LOG_LEVEL_WARNING) != 0 && strcmp(domain, "Gtk") == 0);
+                       ((level & G_LOG_LEVEL_WARNING) != 0 && strcmp(domain, "Gtk") == 0 &&
+                        g_str_has_prefix(FieldOf(fields, count, "MESSAGE"), kThemeFault));
     return shown ? g_log_writer_default(level, fields, count, data) : G_LOG_WRITER_HANDLED;
 }
 

@@ -1,5 +1,4 @@
-// Finding the paragraphs that wrap at characters, and making a text Pango measures as
-// fast as the text view lays it out.
+// Finding the paragraphs that wrap at characters, and setting them apart for measuring.
 #include "box_wrap.h"
 
 static bool IsLineBreak(char byte)
@@ -34,27 +33,16 @@ Paragraph ParagraphAt(const char *text, int offset)
     return Paragraph{start, end, longRun};
 }
 
-static bool StartsCharacter(char byte)
+MeasuredParts SplitForMeasuring(const char *text, int length)
 {
-    return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-}
-
-std::string TextForMeasuring(const char *text, int length)
-{
-    static const char kZeroWidthSpace[] = "\xE2\x80\x8B";
-    std::string measured;
-    measured.reserve(static_cast<size_t>(length));
+    MeasuredParts parts;
     for (int offset = 0; offset < length;)
     {
         const Paragraph paragraph = ParagraphAt(text, offset);
         const int end = paragraph.end < length ? paragraph.end : length;
-        for (; offset < end; ++offset)
-        {
-            if (paragraph.wrapsAtCharacters && offset > paragraph.start &&
-                StartsCharacter(text[offset]) && !IsLineBreak(text[offset]))
-                measured += kZeroWidthSpace;
-            measured += text[offset];
-        }
+        (paragraph.wrapsAtCharacters ? parts.wrapAtCharacters : parts.wrapAtWords)
+            .append(text + offset, static_cast<size_t>(end - offset));
+        offset = end;
     }
-    return measured;
+    return parts;
 }

@@ -21,7 +21,11 @@ inline constexpr int kLongestWordBytes = 512;
 // The paragraph that holds text[offset] (offset may be the terminator's: the last one).
 Paragraph ParagraphAt(const char *text, int offset);
 
-// text[0, length) for measuring with Pango's word wrapping: in each paragraph that
-// wraps at characters, a zero-width space follows every character, so that Pango
-// may break it anywhere, as the text view does.
-std::string TextForMeasuring(const char *text, int length);
+// text[0, length)'s paragraphs for measuring, in two strings: those that wrap at words
+// and those that wrap at characters, each in the order of the text.
+struct MeasuredParts
+{
+    std::string wrapAtWords;
+    std::string wrapAtCharacters;
+};
+MeasuredParts SplitForMeasuring(const char *text, int length);

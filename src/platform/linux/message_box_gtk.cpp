@@ -243,14 +243,25 @@ static gboolean OnDeleteRequest(GtkWidget *, GdkEvent *, gpointer data)
     return FALSE;
 }
 
-// However the window goes, nothing of the box runs after it.
-static void OnDestroyed(GtkWidget *, gpointer data)
+// Nothing of the box runs after it has ended.
+static void EndBox(Box *box)
 {
-    Box *box = static_cast<Box *>(data);
     if (box->appendRest != 0) g_source_remove(box->appendRest);
     box->appendRest = 0;
-    box->window = nullptr;
     gtk_main_quit();
+}
+
+static void OnDestroyed(GtkWidget *, gpointer data)
+{
+    EndBox(static_cast<Box *>(data));
+}
+
+// Another client destroyed the window: the box ends unanswered. The widget is left as
+// it is, since unrealizing it would reach for the window's resources, gone with it.
+static gboolean OnDestroyedElsewhere(GtkWidget *, GdkEvent *, gpointer data)
+{
+    EndBox(static_cast<Box *>(data));
+    return TRUE;
 }
 
 static void BuildBox(Box *box)
@@ -284,6 +295,7 @@ static void BuildBox(Box *box)
     g_signal_connect(box->window, "delete-event", G_CALLBACK(OnDeleteRequest), box);
     if (!whole) g_signal_connect(box->window, "map-event", G_CALLBACK(OnFirstMap), box);
     g_signal_connect(box->window, "destroy", G_CALLBACK(OnDestroyed), box);
+    g_signal_connect(box->window, "destroy-event", G_CALLBACK(OnDestroyedElsewhere), box);
     gtk_widget_grab_default(button);
     gtk_widget_grab_focus(button);
 }
