@@ -131,14 +131,17 @@ TextArea FitTextArea(GtkWidget *view, const char *text, int length, bool whole,
     const int tallest = MAX(
         1, MIN(LargestShareOf(workArea.height), workArea.height - chrome.height - kTitleBarRoom));
 
+    // A text that is not all measured scrolls: its scroll bar's room is known at once.
+    // Otherwise it is measured again for that room only when it turns out to scroll.
+    const int widestBesideBar = MAX(1, widest - chrome.scrollBar);
     Measured measured = MeasureParts(view, text, length);
-    GdkRectangle area = MeasureWithin(measured, widest, workArea.width);
+    GdkRectangle area = MeasureWithin(measured, whole ? widest : widestBesideBar, workArea.width);
     const bool scrollsDown = !whole || area.height > tallest;
-    if (scrollsDown && area.width + chrome.scrollBar > widest)
-        area = MeasureWithin(measured, MAX(1, widest - chrome.scrollBar), workArea.width);
+    if (whole && scrollsDown && area.width > widestBesideBar)
+        area = MeasureWithin(measured, widestBesideBar, workArea.width);
     FreeMeasured(&measured);
 
-    const int widestText = scrollsDown ? MAX(1, widest - chrome.scrollBar) : widest;
+    const int widestText = scrollsDown ? widestBesideBar : widest;
     const bool scrollsAcross = area.width > widestText;
     const int tallestText = scrollsAcross ? MAX(1, tallest - chrome.scrollBar) : tallest;
     return TextArea{MAX(1, MIN(area.width, widestText)), MAX(1, MIN(area.height, tallestText)),
