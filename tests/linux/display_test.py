@@ -52,7 +52,7 @@ class Case(NamedTuple):
     args: list  # the words after the program name, as bytes
     title: bytes  # the window title, exactly
     text: Optional[str]  # the body, exactly; None: only its first line is checked
-    # Return, Escape, click (on OK) or window (the close button's request); or, ending
+    # Return, Escape, space, click (on OK) or window (the close button's request); or, ending
     # the box unanswered, one of UNANSWERED
     close: str
     copy: Optional[str] = None  # a key that copies the box to the clipboard first
@@ -91,6 +91,7 @@ CASES = {
     ),
     "words_joined_escape": Case([b"Hello,", b"World"], b" World", "Hello", "Escape"),
     "ok_clicked": Case([b"Click, OK"], b" OK", "Click", "click"),
+    "space_on_ok": Case([b"Space, OK"], b" OK", "Space", "space"),
     "close_button": Case([b"Bye, Closing"], b" Closing", "Bye", "window"),
     "usage_when_bare": Case([], USAGE_TITLE, None, "Return"),
     # Only the sole word --help is an option; anything else is a message.
@@ -434,7 +435,7 @@ def expect_unanswered(process, stderr, line):
 
 
 def close_box(case, window, button, box, request_close):
-    if case.close in ("Return", "Escape"):
+    if case.close in ("Return", "Escape", "space"):  # OK has the focus
         press_key(window, case.close)
     elif case.close == "click":
         x, y = box.centre_of(button)

@@ -13,6 +13,6 @@ struct BoxFacts
 
 // The monitor a new window opens on (the one under the pointer where it is known, as
 // GTK centres a window, else the primary or first one), its work area and scale; with
-// no monitor at all, the screen's size. Installs the compact theme where it applies.
-// After gtk_init, before any thread starts: installing the theme sets GTK_THEME.
+// no monitor at all, the screen's size. Installs the compact theme where it applies,
+// so after gtk_init and before the first widget.
 BoxFacts ProbeDisplay(GdkDisplay *display);

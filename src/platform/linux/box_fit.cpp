@@ -16,6 +16,7 @@ static const int kMinimumWidth = 240;   // of a wrapped text, where the work are
 static const int kWrapStepShare = 16;   // wrapping widths grow by this share of the work area
 static const int kFirstWrapShare = 3;   // from this share of the work area's width
 static const int kCloseButtonRoom = 48; // beside the title, on either side of it
+static const int kBoldWidening = 8;     // a bold title is about an eighth wider
 
 int LeadingLength(const char *text)
 {
@@ -150,11 +151,11 @@ TextArea FitTextArea(GtkWidget *view, const char *text, int length, bool whole,
 
 int WidthForTitle(GtkWidget *window, const char *title, GdkRectangle workArea)
 {
+    // In the window's own font: loading the bold one only to measure would cost more
+    // than the rest of the measuring.
     g_autoptr(PangoLayout) layout = gtk_widget_create_pango_layout(window, title);
-    g_autoptr(PangoAttrList) bold = pango_attr_list_new();
-    pango_attr_list_insert(bold, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
-    pango_layout_set_attributes(layout, bold);
     int width = 0;
     pango_layout_get_pixel_size(layout, &width, nullptr);
+    width += width / kBoldWidening;
     return MIN(width + 2 * kCloseButtonRoom, LargestShareOf(workArea.width));
 }

@@ -62,6 +62,10 @@ void PrepareProcess()
     // A box draws nothing with OpenGL, yet GDK's X11 backend would load and probe the
     // GL driver while it opens the display: by far the largest part of the start-up.
     g_setenv("GDK_GL", "disable", TRUE);
+    // Pango sets up fontconfig (reading its configuration and font caches) on a thread
+    // of its own once its font map exists; made before GTK opens the display, it is
+    // ready by the time the first text is measured.
+    pango_cairo_font_map_get_default();
 }
 
 // GDK's own handler logs a message and ends the process with status 1, silently.
@@ -74,9 +78,4 @@ static int EndOnLostConnection(Display *)
 void ReportLostConnection(GdkDisplay *display)
 {
     if (GDK_IS_X11_DISPLAY(display)) XSetIOErrorHandler(EndOnLostConnection);
-}
-
-void StartLoadingFonts()
-{
-    pango_cairo_font_map_get_default();
 }

@@ -54,9 +54,12 @@ static void AppendBody(Box *box, int from, int to)
     for (int offset = from; offset < to;)
     {
         const Paragraph first = ParagraphAt(box->body, offset);
-        int end = first.end;
-        while (end < to && ParagraphAt(box->body, end).wrapsAtCharacters == first.wrapsAtCharacters)
-            end = ParagraphAt(box->body, end).end;
+        int end = first.end; // and the paragraphs after it that wrap the same way
+        for (Paragraph next; end < to; end = next.end)
+        {
+            next = ParagraphAt(box->body, end);
+            if (next.wrapsAtCharacters != first.wrapsAtCharacters) break;
+        }
         end = MIN(end, to);
         GtkTextIter last;
         gtk_text_buffer_get_end_iter(box->buffer, &last);
@@ -316,7 +319,6 @@ BoxEnd ShowGtkBox(const char *text, const char *caption)
     GdkDisplay *display = gdk_display_get_default();
     ReportLostConnection(display);
     const BoxFacts facts = ProbeDisplay(display);
-    StartLoadingFonts();
 
     g_autofree gchar *body = ReadLocaleText(text);
     g_autofree gchar *title = ReadLocaleText(caption);
