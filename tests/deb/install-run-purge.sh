@@ -33,12 +33,15 @@ installed_as_given_version() {
     [ "$status" = "ii  $version" ] || fail "dpkg-query says: $status"
 }
 
+# Stdout and stderr are read apart, so neither depends on how the two are interleaved.
 answers_version() {
     local output
-    output=$(env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 /usr/bin/tellbox --version 2>&1) ||
-        fail "/usr/bin/tellbox --version ended with status $?"
+    output=$(env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 /usr/bin/tellbox --version \
+        2>"$work/version.stderr") || fail "/usr/bin/tellbox --version ended with status $?"
     [ "$output" = "tellbox $upstream_version" ] ||
         fail "/usr/bin/tellbox --version said '$output', not 'tellbox $upstream_version'"
+    [ ! -s "$work/version.stderr" ] ||
+        fail "/usr/bin/tellbox --version wrote to stderr: $(cat "$work/version.stderr")"
 }
 
 # Waits up to 15 s for COMMAND... to succeed.
@@ -99,14 +102,15 @@ theme = Gtk.IconTheme.get_default()
 for size in (16, 32, 48, 256):
     info = theme.lookup_icon("tellbox", size, 0)
     print(size, info.get_filename() if info else None)
-' 2>&1) || true
+' 2>"$work/icon.stderr") || true
     local large=/usr/share/icons/hicolor/48x48/apps/tellbox.png
     [ "${found%%$'\n'*}" = svg ] && large=/usr/share/icons/hicolor/scalable/apps/tellbox.svg
     expected="16 /usr/share/icons/hicolor/16x16/apps/tellbox.png
 32 /usr/share/icons/hicolor/32x32/apps/tellbox.png
 48 /usr/share/icons/hicolor/48x48/apps/tellbox.png
 256 $large"
-    [ "${found#*$'\n'}" = "$expected" ] || fail "GTK's icon theme gives for tellbox:"$'\n'"$found"
+    [ "${found#*$'\n'}" = "$expected" ] ||
+        fail "GTK's icon theme gives for tellbox:"$'\n'"$found"$'\n'"stderr: $(cat "$work/icon.stderr")"
 }
 
 # The checks on the desktop the test kit starts for them: --checks WORK
@@ -123,6 +127,10 @@ if [ "${4:-}" = --checks ]; then
 fi
 
 [ "$(id -u)" -eq 0 ] || skip "installing a package needs root; run as root to test apt-get install and purge"
+# One such test at a time on the machine, from whichever build: another one's package
+# must not come or go while this one runs.
+exec {machine_lock}>/run/lock/tellbox-install-run-purge
+flock -w 120 "$machine_lock" || { echo "FAIL: another install test holds the lock" >&2; exit 1; }
 if dpkg-query -W tellbox >/dev/null 2>&1; then
     skip "a tellbox package is known to dpkg here ($(dpkg-query -W -f='${Version} ${db:Status-Abbrev}' tellbox)); purge it to run this test"
 fi

@@ -1,19 +1,20 @@
 #!/usr/bin/python3
 """The desktop test kit: virtual desktops of a run's own, and the box read back from them.
 
-A test driver starts, inside a Processes block, an Xvfb (start_x_desktop) or a headless
-Weston (start_wayland_desktop), each with a session bus that starts the accessibility
-bus on demand; every server is stopped when the block ends. It then finds the box by
-its process (wait_for_window, Accessible) and reads it over AT-SPI. driver_options
-parses the command line all drivers share: --list, or the options they need and a case.
+A test driver starts, inside a Processes block, an Xvfb (start_x_desktop) or a Weston,
+headless or with a seat (start_wayland_desktop), each with a session bus that starts
+the accessibility bus on demand; every server is stopped when the block ends. It then
+finds the box by its process (wait_for_window, Accessible) and reads it over AT-SPI.
+driver_options parses the command line all drivers share: --list, or the options they
+need and a case.
 
 Run as a program, it runs one command on such a desktop, for the shell scripts:
 
     desktop.py [--x11 WxH | --wayland WxH [--seat]] [--bus] [--screenshots] -- COMMAND [ARG...]
 
-with DISPLAY (and GDK_BACKEND=x11), or WAYLAND_DISPLAY, and DBUS_SESSION_BUS_ADDRESS
-set for it, XDG_RUNTIME_DIR a directory of its own, and none of the desktop it was
-started from. It ends with the command's status.
+(an Xvfb of 1024x768 when no screen is named) with DISPLAY (and GDK_BACKEND=x11), or
+WAYLAND_DISPLAY, and DBUS_SESSION_BUS_ADDRESS set for it, XDG_RUNTIME_DIR a directory of
+its own, and none of the desktop it was started from. It ends with the command's status.
 """
 
 import argparse
@@ -184,9 +185,9 @@ def accepts_connections(path):
 
 def start_wayland_desktop(processes, runtime, log_path, width=1024, height=768, bus=True,
                           screenshots=False, seat=False):
-    """A Weston, drawn in memory, on the runtime directory runtime, which must be private
-    (mode 0700), logging to log_path, and a session bus; returns the environment for
-    programs on it once Weston takes clients. It is headless, with no seat, unless seat
+    """A Weston on the runtime directory runtime, which must be private (mode 0700),
+    logging to log_path, and a session bus; returns the environment for programs on it
+    once Weston takes clients. It is headless, with no seat, unless seat
     is set: then Weston runs in a window on an Xvfb of its own, whose keyboard and pointer
     it has, so a new window gets the focus. With screenshots, weston-screenshooter may
     take the screen."""
@@ -200,7 +201,9 @@ def start_wayland_desktop(processes, runtime, log_path, width=1024, height=768, 
     with open(log_path, "wb") as log:
         weston = processes.start(
             ["weston", f"--backend={backend}", f"--socket={WAYLAND_SOCKET}", "--no-config",
-             "--use-pixman", "--idle-time=0", f"--width={width}", f"--height={height}",
+             "--idle-time=0", f"--width={width}", f"--height={height}",
+             # Drawn in memory where it is seen; the debug protocol lets the screen be taken.
+             *(["--use-pixman"] if screenshots or seat else []),
              *(["--debug"] if screenshots else [])],
             env=weston_env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
     path = os.path.join(runtime, WAYLAND_SOCKET)
