@@ -18,7 +18,7 @@ import os
 import signal
 import subprocess
 import sys
-from typing import NamedTuple
+from typing import NamedTuple, Optional
 
 from desktop import (ANSWERED, EXIT_TIMEOUT, Accessible, Processes, driver_options, expect_equal,
                      fail, numbered_lines, run_reporting, signal_group, start_wayland_desktop,
@@ -32,6 +32,7 @@ class Case(NamedTuple):
     title: str  # the window's accessible name, exactly
     text: str  # the body, exactly
     compositor_ends: bool = False  # Weston ends while the box is up, instead of OK
+    width: Optional[tuple] = None  # the least and the most the window may be wide
 
 
 CASES = {
@@ -51,6 +52,9 @@ CASES = {
         " Log",
         "\n".join(numbered_lines(2000)),
     ),
+    # As wide as its title in GTK's title bar needs, up to three quarters of the screen.
+    "title_widens_box": Case([b"Done, Nightly backup of the accounts server"],
+                             " Nightly backup of the accounts server", "Done", width=(300, 768)),
     "compositor_goes_away": Case([b"Gone, Compositor"], " Compositor", "Gone",
                                  compositor_ends=True),
 }
@@ -115,6 +119,12 @@ def run_case(case, program, scratch):
             expect_equal("buttons", [button.get_name() for button in buttons], ["OK"])
             expect_equal("title bar buttons", [button.get_name() for button in title_bar],
                          ["Close"])
+
+            if case.width:
+                _, _, width, _ = box.extents_of(box.window)
+                if not case.width[0] <= width <= case.width[1]:
+                    fail(f"the window is {width} wide, not from {case.width[0]} to "
+                         f"{case.width[1]}")
 
             if case.compositor_ends:
                 signal_group(processes.started[0], signal.SIGTERM)  # Weston, started first
