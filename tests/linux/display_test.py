@@ -179,7 +179,7 @@ CASES = {
     # Measured in its window, with the font a rule for the text in a window gives it.
     "font_from_ancestors_rule": Case([PARAGRAPH.encode() + b", Styled"], b" Styled", PARAGRAPH,
                                      "Return", wide=True, wraps="blanks",
-                                     css="window textview text { font-size: 26px; }"),
+                                     css="window textview { font-size: 40px; }"),
     # As wide as its title needs, up to three quarters of the screen.
     "title_widens_box": Case([b"Done, Nightly backup of the accounts server"],
                              b" Nightly backup of the accounts server", "Done", "Return",

@@ -47,10 +47,13 @@ struct Measured
 static PangoLayout *NewLayout(GtkWidget *view, const std::string &text)
 {
     PangoLayout *layout = gtk_widget_create_pango_layout(view, nullptr);
-    // The font the view draws its text in, which its text node's style may set.
-    GtkTextAttributes *attributes = gtk_text_view_get_default_attributes(GTK_TEXT_VIEW(view));
-    pango_layout_set_font_description(layout, attributes->font);
-    gtk_text_attributes_unref(attributes);
+    // The font the view draws its text in, from its style as it is now, in the window
+    // (the view itself learns of a new style only later).
+    PangoFontDescription *font = nullptr;
+    gtk_style_context_get(gtk_widget_get_style_context(view), gtk_widget_get_state_flags(view),
+                          GTK_STYLE_PROPERTY_FONT, &font, nullptr);
+    pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     return layout;
