@@ -8,9 +8,10 @@
 #                   desktop: the accessibility bridge is on and the bus starts the
 #                   accessibility bus
 #
-# bench/first_window.c does the timing. Besides the short message, tellbox also shows two
-# big texts: a 127 KB log in one argument (2,500 lines joined with \n escapes) and 1 MB
-# in 100,000 separate words. All programs take turns, RUNS rounds after one warm-up round
+# bench/first_window.c does the timing. Besides the short message, tellbox also shows
+# big texts: a 127 KB log in one argument (2,500 lines joined with \n escapes), 1 MB
+# in 100,000 separate words, a run of 100,000 bytes with no break point and a 16 KB hex
+# dump (16,384 hex digits in one run). All programs take turns, RUNS rounds after one warm-up round
 # that is not counted. Each setup prints its medians and tellbox's ratios.
 #
 #   bench/linux-first-window.sh [RUNS] [PATH-TO-TELLBOX]   defaults: 9, the native build's
@@ -39,6 +40,12 @@ write_words() {
                  print "Words" }'
 }
 
+# 100,000 digits with no blank, and the hex digits of 8 KiB of bytes, then their titles.
+write_run() { awk 'BEGIN { for (i = 0; i < 10000; ++i) printf "0123456789"; printf ", Run" }'; }
+write_hex_dump() {
+    awk 'BEGIN { for (i = 0; i < 8192; ++i) printf "%02x", (i * 37) % 256; printf ", Dump" }'
+}
+
 if [ "${1:-}" != --rounds ]; then
     # Once, for both setups, which see runs, tellbox and scratch in their environment.
     export runs=${1:-9} tellbox=${2:-build/native/src/platform/linux/tellbox}
@@ -50,17 +57,22 @@ if [ "${1:-}" != --rounds ]; then
         bench/first_window.c -lX11
     write_log_argument >"$scratch/log"
     write_words >"$scratch/words"
+    write_run >"$scratch/run"
+    write_hex_dump >"$scratch/hex"
 fi
 first_window=$scratch/first_window
 
-programs=(tellbox log words zenity xmessage)
+programs=(tellbox log words run hex zenity xmessage)
 declare -A label=([tellbox]=tellbox [log]='tellbox, 127 KB log' [words]='tellbox, 1 MB words'
+    [run]='tellbox, 100 KB run' [hex]='tellbox, 16 KB hex'
     [zenity]='zenity --info' [xmessage]=xmessage)
 time_program() { # prints one exec-to-window time, in ms
     case $1 in
     tellbox) "$first_window" "$tellbox" '"Disk C: 90% full,\nplease clean up", Disk monitor' ;;
     log) "$first_window" "$tellbox" "$log" ;;
     words) "$first_window" "$tellbox" "${words[@]}" ;;
+    run) "$first_window" "$tellbox" "$run" ;;
+    hex) "$first_window" "$tellbox" "$hex" ;;
     zenity) "$first_window" zenity --info --title='Disk monitor' --text='Disk C: 90% full,\nplease clean up' ;;
     xmessage) "$first_window" xmessage -title 'Disk monitor' 'Disk C: 90% full, please clean up' ;;
     esac
@@ -92,17 +104,22 @@ report() { # setup name, times file
         if [ "$gave_up" -gt 0 ]; then echo "    ($gave_up runs showed no window within 20 s)"; fi
     done
     awk -v t="$(median tellbox "$2")" -v z="$(median zenity "$2")" -v x="$(median xmessage "$2")" \
-        -v l="$(median log "$2")" -v w="$(median words "$2")" 'BEGIN {
+        -v l="$(median log "$2")" -v w="$(median words "$2")" \
+        -v r="$(median run "$2")" -v h="$(median hex "$2")" 'BEGIN {
         printf "  tellbox / zenity           = %6.2f   (goal: at most 0.30)\n", t / z
         printf "  tellbox / xmessage         = %6.2f   (the floor)\n", t / x
         printf "  127 KB log / short tellbox = %6.2f   (goal: at most 3)\n", l / t
-        printf "  1 MB words / short tellbox = %6.2f   (goal: at most 20)\n", w / t }'
+        printf "  1 MB words / short tellbox = %6.2f   (goal: at most 20)\n", w / t
+        printf "  100 KB run / short tellbox = %6.2f   (goal: at most 3)\n", r / t
+        printf "  16 KB hex / short tellbox  = %6.2f   (goal: at most 3)\n", h / t }'
 }
 
 if [ "${1:-}" = --rounds ]; then
     # The rounds of one setup, on the desktop made for it: --rounds TIMES-FILE
     log=$(<"$scratch/log")
     mapfile -t words <"$scratch/words"
+    run=$(<"$scratch/run")
+    hex=$(<"$scratch/hex")
     time_rounds "$2"
     exit
 fi

@@ -12,6 +12,7 @@ packages=(
     icoutils zenity hyperfine zip unzip fonts-wine
     python3 gcc libx11-dev dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
     weston xclip lintian dpkg-dev fakeroot file
+    locales x11-xkb-utils
 )
 
 missing=()

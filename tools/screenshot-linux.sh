@@ -3,6 +3,8 @@
 # tests/support/desktop.py starts:
 #   docs/linux-box.png          the typical message on Xvfb (with Openbox drawing the
 #                               title bar, when it is installed), the window and its frame
+#   docs/linux-box-title.png    a short message with a long title, framed the same way:
+#                               the box is as wide as its title
 #   docs/linux-box-long.png     120 lines on a 1024x768 Xvfb: the whole screen, the text
 #                               scrolling and OK under it
 #   docs/linux-box-wayland.png  the typical message on Weston, where GTK draws the title
@@ -35,15 +37,15 @@ show_box() {
 }
 window_of_box() { xdotool search --onlyvisible --pid "$box" | head -n 1 | grep .; }
 
-# The typical message, its frame drawn by Openbox where there is one.
-shoot_framed_box() {
-    local output=docs/linux-box.png framed=false
+# A message ($1), its frame drawn by Openbox where there is one, into $2.
+shoot_framed() {
+    local output=$2 framed=false
     if command -v openbox >/dev/null; then
         framed=true
         openbox --sm-disable >/dev/null 2>&1 &
         wait_until openbox sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
     fi
-    show_box "$message"
+    show_box "$1"
     frame_extents() { xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.* = //p' | tr -d ',' | grep .; }
     if $framed; then wait_until "the frame" frame_extents; fi
     sleep 0.5 # lets GTK and the window manager finish drawing
@@ -58,6 +60,9 @@ shoot_framed_box() {
         +repage -strip "$output"
     echo "wrote $output ($((width + left + right))x$((height + top + bottom)))"
 }
+
+shoot_framed_box() { shoot_framed "$message" docs/linux-box.png; }
+shoot_titled_box() { shoot_framed 'Done., Nightly backup of the accounts server' docs/linux-box-title.png; }
 
 # 120 lines on a 1024x768 screen: the whole screen, to show the box fits on it.
 shoot_long_box() {
@@ -90,5 +95,6 @@ fi
 program=$(realpath "${1:-build/native/src/platform/linux/tellbox}")
 desktop=tests/support/desktop.py
 "$desktop" --x11 640x400 -- "$0" --shoot framed_box "$program"
+"$desktop" --x11 640x400 -- "$0" --shoot titled_box "$program"
 "$desktop" --x11 1024x768 -- "$0" --shoot long_box "$program"
 "$desktop" --wayland 480x300 --seat --screenshots -- "$0" --shoot wayland_box "$program"

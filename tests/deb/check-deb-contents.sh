@@ -108,10 +108,11 @@ for ((i = 0; i < ${#fields[@]}; i += 2)); do
 done
 
 # Depends as dpkg-shlibdeps writes it: the libraries' packages, each with the lowest
-# version that has the symbols the program uses; among them the C library and GTK 3.
+# version that has the symbols the program uses (none where every version has them, as
+# for the Xlib calls in libx11-6); among them the C library and GTK 3, versioned.
 depends=$(dpkg-deb -f "$deb" Depends)
-[[ $depends =~ ^([a-z0-9][a-z0-9.+-]*\ \(\>=\ [0-9][^\)]*\)(,\ |$))+$ ]] ||
-    fail "Depends is not a list of versioned packages: $depends"
+[[ $depends =~ ^([a-z0-9][a-z0-9.+-]*(\ \(\>=\ [0-9][^\)]*\))?(,\ |$))+$ ]] ||
+    fail "Depends is not a list of packages from dpkg-shlibdeps: $depends"
 for library in libc6 libgtk-3-0; do
     [[ ", $depends" == *", $library (>= "* ]] || fail "Depends lacks $library: $depends"
 done

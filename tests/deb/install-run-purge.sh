@@ -66,7 +66,7 @@ window_has_program_icon() {
         fail "the box's window icon sizes are '$sizes', not 16, 32 and 48"
 }
 
-# The box appears, Return closes it, and the status is OK's (1).
+# The box appears, Return closes it, and the status is an answered box's (0).
 shows_box_closed_with_return() {
     local pid window status=0
     /usr/bin/tellbox 'Hello, World' 2>"$work/tellbox.stderr" &
@@ -78,7 +78,7 @@ shows_box_closed_with_return() {
         xdotool key Return
         wait_for process_ended "$pid" || kill "$pid"
         wait "$pid" || status=$?
-        [ "$status" -eq 1 ] || fail "the box closed with Return gave status $status, not 1"
+        [ "$status" -eq 0 ] || fail "the box closed with Return gave status $status, not 0"
     else
         kill "$pid" 2>/dev/null || true
         fail "no visible window from /usr/bin/tellbox: $(cat "$work/tellbox.stderr")"

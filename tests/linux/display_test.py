@@ -6,8 +6,13 @@ session bus, so runs can go in parallel. It starts tellbox there, waits for its 
 reads the title back from the X server and the box's parts over the accessibility bus,
 and checks that the window lies centred inside the screen, the text and the OK button
 under it on screen. A case may copy the box with a key and read the clipboard back.
-Then it closes the box the case's way and checks the exit status and an empty stderr.
-The no_display case runs tellbox with no display at all.
+Then it closes the box the case's way and checks the exit status (0: answered) and an
+empty stderr; a case whose box ends unanswered (the X server ends, the client is killed,
+the window is destroyed) checks status 1 and the one line on stderr that says so. A
+case may also set the screen's size, GDK's scale, a user style sheet, a locale made
+for the run with localedef, a second keyboard layout, a key held down from before the
+box opened, or hide and show the box again before it is read. The no_display case
+runs tellbox with no display at all.
 
     display_test.py --list
     display_test.py --program PATH --request-close PATH CASE
@@ -15,21 +20,31 @@ The no_display case runs tellbox with no display at all.
 
 import os
 import re
+import signal
 import subprocess
 import sys
+import time
 from typing import NamedTuple, Optional
 
 from desktop import (EXIT_TIMEOUT, SETTLE_TIMEOUT, START_TIMEOUT, Accessible, Processes,
                      body_of, driver_options, expect_equal, expect_quiet_ok, fail,
-                     numbered_lines, run_reporting, run_tool, start_x_desktop,
+                     numbered_lines, run_reporting, run_tool, signal_group, start_x_desktop,
                      test_environment, title_of, use_desktop, visible_window_of, wait_for,
                      wait_for_text, wait_for_window)
 
 USAGE_TITLE = b"Tellbox V1.03 expects message-comma-title."
 USAGE_FIRST_LINE = "Syntax is  :-  'Tellbox message text, Title Caption'"
 
-SCREEN_WIDTH, SCREEN_HEIGHT = 1024, 768  # without a window manager, the work area
+SCREEN = (1024, 768)  # without a window manager, the work area
 CENTRE_TOLERANCE = 3  # pixels: halving odd sizes, nothing more
+HELD_KEY_WAIT = 0.5  # seconds for the box to act on a held key's repeats, were it to
+REMAP_WAIT = 0.5  # seconds for the box to act on being shown again, were it to
+
+# The one line on stderr of a box that ended unanswered, by the way it ended.
+LOST_DISPLAY = b"tellbox: lost the connection to the display\n"
+DESTROYED = b"tellbox: the box's window was destroyed before it was answered\n"
+UNANSWERED = {"server_ends": LOST_DISPLAY, "client_killed": LOST_DISPLAY,
+              "destroyed": DESTROYED}
 RULE = "-" * 27  # the lines around each part of a copied box
 
 
@@ -37,12 +52,22 @@ class Case(NamedTuple):
     args: list  # the words after the program name, as bytes
     title: bytes  # the window title, exactly
     text: Optional[str]  # the body, exactly; None: only its first line is checked
-    close: str  # Return, Escape, click (on OK) or window (the close button's request)
+    # Return, Escape, space, click (on OK) or window (the close button's request); or, ending
+    # the box unanswered, one of UNANSWERED
+    close: str
     copy: Optional[str] = None  # a key that copies the box to the clipboard first
     wide: bool = False  # the window must be wider than tall
     wraps: Optional[str] = None  # one paragraph over lines: broken at "blanks" or "anywhere"
     env: Optional[dict] = None  # more environment for tellbox alone
     icons: int = 1  # information icons shown
+    screen: tuple = SCREEN  # width and height
+    scale: int = 1  # GDK_SCALE
+    css: Optional[str] = None  # the user's gtk.css
+    locale: Optional[str] = None  # LC_ALL, made with localedef: language_TERRITORY.CHARSET
+    width: Optional[tuple] = None  # the least and the most the window may be wide
+    shown_again: int = 0  # times the box is hidden and shown again before it is read
+    layouts: Optional[str] = None  # keyboard layouts, the second one's group locked
+    held: Optional[str] = None  # a key held down from before the box opened
 
 
 LONG_WORD = "abcdefghij" * 200  # 2,000 bytes, no blank to break at
@@ -51,6 +76,10 @@ PARAGRAPH = ("Tellbox joins the words of its command line and takes the text up 
 PARAGRAPH = PARAGRAPH[:1000]  # prose without a comma, 1,000 bytes
 COPIED_ARGS = [b'"Fish & chips, <b>hot</b>,\\nserved", Menu & more']
 COPIED_TEXT = "Fish & chips, <b>hot</b>,\nserved"
+LONG_PARAGRAPH = (PARAGRAPH * 4)[:4000]
+UNBROKEN_RUN = "0123456789" * 10_000  # 100,000 bytes with no break point
+HEX_DUMP = bytes(range(256)).hex() * 32  # 16,384 hex digits
+LOG_2000 = "\n".join(numbered_lines(2000))
 
 
 CASES = {
@@ -62,6 +91,7 @@ CASES = {
     ),
     "words_joined_escape": Case([b"Hello,", b"World"], b" World", "Hello", "Escape"),
     "ok_clicked": Case([b"Click, OK"], b" OK", "Click", "click"),
+    "space_on_ok": Case([b"Space, OK"], b" OK", "Space", "space"),
     "close_button": Case([b"Bye, Closing"], b" Closing", "Bye", "window"),
     "usage_when_bare": Case([], USAGE_TITLE, None, "Return"),
     # Only the sole word --help is an option; anything else is a message.
@@ -85,12 +115,19 @@ CASES = {
     "raw_carriage_return_breaks_line": Case(
         [b"one\rtwo\r\nthree, T"], b" T", "one\rtwo\r\nthree", "Return"
     ),
-    "invalid_utf8_replaced": Case(
-        [b"\xff\xfe ok \xe2\x9c, \xc3x"],
-        b" \xef\xbf\xbdx",
-        "\ufffd\ufffd ok \ufffd\ufffd",
+    # Bytes that are not UTF-8, in a UTF-8 locale: Windows-1252, its gaps replaced.
+    "invalid_utf8_read_as_windows_1252": Case(
+        [b"\xff\xfe ok \xe2\x9c \x93Caf\xe9\x94 \x80 \x81, \xc3x \x85"],
+        " Ãx …".encode(),
+        "ÿþ ok âœ “Café” € \ufffd",
         "Return",
+        env={"LC_ALL": "C.UTF-8"},
     ),
+    # A locale's own character set, for text and title alike.
+    "latin1_locale": Case([b"Caf\xe9 cr\xe8me, \xc9t\xe9"], " Été".encode(), "Café crème",
+                          "Return", locale="en_US.ISO-8859-1"),
+    "koi8r_locale": Case(["Привет, мир".encode("koi8_r")], " мир".encode(), "Привет", "Return",
+                         locale="ru_RU.KOI8-R"),
     "utf8_unchanged": Case(
         ["Grüße ✓ 😀, Größe ✓".encode()], " Größe ✓".encode(), "Grüße ✓ 😀", "Escape"
     ),
@@ -113,13 +150,57 @@ CASES = {
     "copy_ctrl_c": Case(COPIED_ARGS, b" Menu & more", COPIED_TEXT, "Return", copy="ctrl+c"),
     "copy_ctrl_insert": Case(COPIED_ARGS, b" Menu & more", COPIED_TEXT, "Return",
                              copy="ctrl+Insert"),
+    # Ctrl+C is the key, whichever layout is active.
+    "copy_ctrl_c_in_a_second_layout": Case(COPIED_ARGS, b" Menu & more", COPIED_TEXT, "Return",
+                                           copy="ctrl+Cyrillic_es", layouts="us,ru"),
+    # The tail of a long text goes in once, however often the box is shown.
+    "long_text_shown_again": Case([LOG_2000.encode() + b", Log"], b" Log", LOG_2000, "Return",
+                                  shown_again=2, copy="ctrl+c"),
+    # Runs without a break point wrap at characters, at once, and the box ends at once.
+    "unbroken_run_wraps": Case([UNBROKEN_RUN.encode() + b", Run"], b" Run", UNBROKEN_RUN,
+                               "Return", wraps="anywhere"),
+    "hex_dump_wraps": Case([HEX_DUMP.encode() + b", Dump"], b" Dump", HEX_DUMP, "Escape",
+                           wraps="anywhere"),
+    # Whatever cannot fit scrolls, across if it must, with OK on the screen.
+    "tab_run_scrolls_across": Case(["\\t".encode() * 300 + b"end, Tabs"], b" Tabs",
+                                   "\t" * 300 + "end", "Return", wraps="anywhere"),
+    "paragraph_on_320x240": Case([LONG_PARAGRAPH.encode() + b", Small"], b" Small",
+                                 LONG_PARAGRAPH, "Return", wraps="blanks", screen=(320, 240)),
+    "lines_on_320x240": Case(["\\n".join(numbered_lines(120)).encode() + b", Small"], b" Small",
+                             "\n".join(numbered_lines(120)), "Return", screen=(320, 240)),
+    "paragraph_at_scale_2_on_640x480": Case(
+        [LONG_PARAGRAPH.encode() + b", Scaled"], b" Scaled", LONG_PARAGRAPH, "Return",
+        wraps="blanks", screen=(640, 480), scale=2),
+    "paragraph_at_scale_3_on_1024x768": Case(
+        [LONG_PARAGRAPH.encode() + b", Scaled"], b" Scaled", LONG_PARAGRAPH, "Return",
+        wraps="blanks", scale=3),
+    "very_large_font": Case([PARAGRAPH.encode() + b", Large"], b" Large", PARAGRAPH, "Return",
+                            wraps="blanks", css="* { font-size: 64px; }"),
+    # Measured in its window, with the font a rule for the text in a window gives it.
+    "font_from_ancestors_rule": Case([PARAGRAPH.encode() + b", Styled"], b" Styled", PARAGRAPH,
+                                     "Return", wide=True, wraps="blanks",
+                                     css="window textview { font-size: 40px; }"),
+    # As wide as its title needs, up to three quarters of the screen.
+    "title_widens_box": Case([b"Done, Nightly backup of the accounts server"],
+                             b" Nightly backup of the accounts server", "Done", "Return",
+                             width=(300, 768)),
+    "long_title_stops_at_three_quarters": Case(
+        [b"Done," + b" Nightly backup" * 30], b" Nightly backup" * 30, "Done", "Escape",
+        width=(700, 769)),
+    # A key held down since before the box opened (an Enter from the terminal, repeated)
+    # is no answer; a press that begins in the box is.
+    "held_enter_is_no_answer": Case([b"Held, Keys"], b" Keys", "Held", "Return", held="Return"),
+    # No answer: status 1 and one line on stderr.
+    "x_server_ends": Case([b"Gone, Server"], b" Server", "Gone", "server_ends"),
+    "client_killed": Case([b"Gone, Killed"], b" Killed", "Gone", "client_killed"),
+    "window_destroyed": Case([b"Gone, Destroyed"], b" Destroyed", "Gone", "destroyed"),
 }
 
 NO_DISPLAY_CASE = "no_display"
 
 
 def check_window_kind(window):
-    """A modal dialog with no parent window."""
+    """A modal dialog with no parent window, whose frame offers moving and closing only."""
     transient = run_tool("xprop", "-id", window, "WM_TRANSIENT_FOR").decode()
     if "not found" not in transient:
         fail(f"the box has a parent: {transient.strip()}")
@@ -127,6 +208,12 @@ def check_window_kind(window):
     for atom in ("_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_STATE_MODAL"):
         if atom not in kind:
             fail(f"{atom} missing: {kind.strip()}")
+    # Motif hints: flags (functions, decorations), functions MOVE and CLOSE, decorations
+    # BORDER and TITLE.
+    hints = run_tool("xprop", "-id", window, "_MOTIF_WM_HINTS").decode()
+    fields = [int(field, 0) for field in re.findall(r"0x[0-9a-f]+|\d+", hints.partition("=")[2])]
+    if len(fields) < 3 or fields[0] & 1 == 0 or fields[1] != 0x24:
+        fail(f"the window offers more than moving and closing: {hints.strip()}")
 
 
 def check_box_content(box, case):
@@ -170,12 +257,13 @@ def geometry_of(window):
                  for field in fields)
 
 
-def placement_fault(x, y, width, height):
+def placement_fault(screen, x, y, width, height):
     """What is wrong with a window's place on the screen, or None."""
-    if x < 0 or y < 0 or x + width > SCREEN_WIDTH or y + height > SCREEN_HEIGHT:
+    screen_width, screen_height = screen
+    if x < 0 or y < 0 or x + width > screen_width or y + height > screen_height:
         return "extends past the screen"
-    if abs(2 * x + width - SCREEN_WIDTH) > 2 * CENTRE_TOLERANCE or \
-            abs(2 * y + height - SCREEN_HEIGHT) > 2 * CENTRE_TOLERANCE:
+    if abs(2 * x + width - screen_width) > 2 * CENTRE_TOLERANCE or \
+            abs(2 * y + height - screen_height) > 2 * CENTRE_TOLERANCE:
         return "is not centred on the screen"
     return None
 
@@ -187,30 +275,34 @@ def check_placement(window, case):
     def placed():
         nonlocal last
         last = geometry_of(window)
-        return placement_fault(*last) is None
+        return placement_fault(case.screen, *last) is None
 
     try:
         wait_for("the window's place", placed, SETTLE_TIMEOUT)
     except AssertionError:
         x, y, width, height = last
-        fail(f"the window {placement_fault(*last)}: {width}x{height} at {x},{y} "
-             f"on {SCREEN_WIDTH}x{SCREEN_HEIGHT}")
+        fail(f"the window {placement_fault(case.screen, *last)}: {width}x{height} at {x},{y} "
+             f"on {case.screen[0]}x{case.screen[1]}")
     x, y, width, height = last
     if case.wide and width <= height:
         fail(f"the window is not wider than tall: {width}x{height}")
+    if case.width and not case.width[0] <= width <= case.width[1]:
+        fail(f"the window is {width} wide, not from {case.width[0]} to {case.width[1]}")
 
 
-def check_on_screen(box, node, what):
+def check_on_screen(box, node, what, case):
+    """On the screen, in GTK's own pixels (at GDK_SCALE 2, two of the screen's each way)."""
     x, y, width, height = box.extents_of(node)
+    screen_width, screen_height = (size // case.scale for size in case.screen)
     if width <= 0 or height <= 0 or x < 0 or y < 0 or \
-            x + width > SCREEN_WIDTH or y + height > SCREEN_HEIGHT:
+            x + width > screen_width or y + height > screen_height:
         fail(f"{what} is not on the screen: {width}x{height} at {x},{y}")
 
 
-def check_parts_shown(box, body, button):
+def check_parts_shown(box, body, button, case):
     """The text's visible part and the OK button under it, both on the screen."""
-    check_on_screen(box, body, "the text")
-    check_on_screen(box, button, "the OK button")
+    check_on_screen(box, body, "the text", case)
+    check_on_screen(box, button, "the OK button", case)
     _, text_y, _, text_height = box.extents_of(body)
     _, button_y, _, _ = box.extents_of(button)
     if button_y < text_y + text_height:
@@ -258,8 +350,92 @@ def press_key(window, key):
     run_tool("xdotool", "key", key)
 
 
+def check_held_key_ignored(window, tellbox, key):
+    """The box stays open while the key, held since before it opened, repeats; then the
+    key is released."""
+    run_tool("xdotool", "windowfocus", "--sync", window)
+    for _ in range(2):  # a held key repeats: presses without releases
+        run_tool("xdotool", "keydown", key)
+    time.sleep(HELD_KEY_WAIT)
+    if tellbox.poll() is not None:
+        fail(f"tellbox ended with {tellbox.returncode} on the held {key}'s repeats")
+    run_tool("xdotool", "keyup", key)
+
+
+def show_again(window, box, case):
+    """Once the whole text is in, hides and shows the box case.shown_again times."""
+    wait_for_text(box, body_of(box), case.text)
+    for _ in range(case.shown_again):
+        run_tool("xdotool", "windowunmap", "--sync", window)
+        run_tool("xdotool", "windowmap", "--sync", window)
+    time.sleep(REMAP_WAIT)
+
+
+def use_second_layout(layouts):
+    """Loads a keymap with these layouts and locks the second one's group (Caps Lock
+    switches groups in it)."""
+    keymap = run_tool("setxkbmap", "-layout", layouts, "-option", "grp:caps_toggle", "-print")
+    path = os.path.join(os.environ["XDG_RUNTIME_DIR"], "keymap.xkb")
+    with open(path, "wb") as file:
+        file.write(keymap)
+    run_tool("xkbcomp", "-w0", path, os.environ["DISPLAY"])
+    run_tool("xdotool", "key", "Caps_Lock")
+
+
+def make_locale(name, scratch):
+    """The locale name (language_TERRITORY.CHARSET) in a directory of the run's own, for
+    LOCPATH."""
+    locales = os.path.join(scratch, "locales")
+    os.makedirs(locales)
+    source, _, charset = name.partition(".")
+    run_tool("localedef", "--no-archive", "-i", source, "-f", charset,
+             os.path.join(locales, name))
+    return locales
+
+
+def user_style(css, scratch):
+    """A configuration directory, for XDG_CONFIG_HOME, whose gtk.css is css."""
+    config = os.path.join(scratch, "config")
+    os.makedirs(os.path.join(config, "gtk-3.0"))
+    with open(os.path.join(config, "gtk-3.0", "gtk.css"), "w") as file:
+        file.write(css)
+    return config
+
+
+def case_environment(case, scratch):
+    env = dict(case.env or {})
+    if case.scale != 1:
+        env["GDK_SCALE"] = str(case.scale)
+    if case.css:
+        env["XDG_CONFIG_HOME"] = user_style(case.css, scratch)
+    if case.locale:
+        env.update(LOCPATH=make_locale(case.locale, scratch), LC_ALL=case.locale)
+    return env
+
+
+def end_unanswered(case, window, request_close, processes):
+    if case.close == "server_ends":
+        signal_group(processes.started[0], signal.SIGTERM)  # the Xvfb, started first
+    elif case.close == "client_killed":
+        run_tool("xdotool", "windowkill", window)
+    elif case.close == "destroyed":
+        run_tool(request_close, "--destroy", window)
+    else:
+        fail(f"unknown way to end the box: {case.close}")
+
+
+def expect_unanswered(process, stderr, line):
+    """The process ends within EXIT_TIMEOUT with status 1 and line on stderr."""
+    try:
+        status = process.wait(EXIT_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        fail(f"tellbox still runs {EXIT_TIMEOUT} s after its box ended unanswered")
+    stderr.seek(0)
+    expect_equal("exit status and stderr", (status, stderr.read()), (1, line))
+
+
 def close_box(case, window, button, box, request_close):
-    if case.close in ("Return", "Escape"):
+    if case.close in ("Return", "Escape", "space"):  # OK has the focus
         press_key(window, case.close)
     elif case.close == "click":
         x, y = box.centre_of(button)
@@ -272,24 +448,37 @@ def close_box(case, window, button, box, request_close):
 
 def run_window_case(case, program, request_close, scratch):
     with Processes() as processes:
-        env = start_x_desktop(processes, scratch, SCREEN_WIDTH, SCREEN_HEIGHT)
+        env = start_x_desktop(processes, scratch, *case.screen)
         use_desktop(env)
+        if case.layouts:
+            use_second_layout(case.layouts)
+        if case.held:
+            run_tool("xdotool", "keydown", case.held)
 
         with open(os.path.join(scratch, "stderr"), "w+b") as stderr:
-            tellbox = processes.start([program, *case.args], env={**env, **(case.env or {})},
+            tellbox = processes.start([program, *case.args],
+                                      env={**env, **case_environment(case, scratch)},
                                       stdout=subprocess.DEVNULL, stderr=stderr)
             window, _ = wait_for_window(tellbox, "tellbox")
             expect_equal("title", title_of(window), case.title)
             check_window_kind(window)
             box = Accessible(tellbox.pid)
+            if case.shown_again:
+                show_again(window, box, case)
             body, button, text = check_box_content(box, case)
             if case.text is None:
                 expect_equal("first line", box.lines_of(body)[0], USAGE_FIRST_LINE)
             check_placement(window, case)
-            check_parts_shown(box, body, button)
+            check_parts_shown(box, body, button, case)
             if case.copy:
                 check_copy(case, window, text, tellbox)
+            if case.held:
+                check_held_key_ignored(window, tellbox, case.held)
 
+            if case.close in UNANSWERED:
+                end_unanswered(case, window, request_close, processes)
+                expect_unanswered(tellbox, stderr, UNANSWERED[case.close])
+                return
             close_box(case, window, button, box, request_close)
             expect_quiet_ok(tellbox, stderr,
                             f"tellbox still runs {EXIT_TIMEOUT} s after {case.close}")
@@ -302,7 +491,7 @@ def run_no_display_case(program, scratch):
                                 timeout=EXIT_TIMEOUT, start_new_session=True)
     except subprocess.TimeoutExpired:
         fail(f"tellbox still runs {EXIT_TIMEOUT} s without a display")
-    expect_equal("exit status", result.returncode, 0)
+    expect_equal("exit status", result.returncode, 1)
     expect_equal("stdout", result.stdout, b"")
     lines = result.stderr.splitlines(keepends=True)
     if len(lines) != 1 or not lines[0].strip() or not lines[0].endswith(b"\n"):

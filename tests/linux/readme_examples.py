@@ -5,7 +5,7 @@ Each line of a ```sh block in the README's "Linux" section that calls tellbox ru
 /bin/sh, with the tellbox under test first on PATH, on an Xvfb and a session bus of
 its own (tests/support/desktop.py). The box's title comes from the X server, its text
 over the accessibility bus. The box is closed with Enter; the shell must then end with
-status 1.
+status 0.
 
     readme_examples.py --readme README.md --list
     readme_examples.py --readme README.md --program PATH CASE

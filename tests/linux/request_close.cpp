@@ -1,15 +1,30 @@
 // Test helper: asks a top-level window to close, as a window manager's close button
-// does, by sending it a WM_DELETE_WINDOW message. Usage: request_close WINDOW-ID
+// does, by sending it a WM_DELETE_WINDOW message; or, with --destroy, destroys it from
+// this other client, asking nothing. Usage: request_close [--destroy] WINDOW-ID
 #include <X11/Xlib.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+static void RequestClose(Display *display, Window window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+}
 
 int main(int argc, char **argv)
 {
-    if (argc != 2)
+    const bool destroy = argc == 3 && std::strcmp(argv[1], "--destroy") == 0;
+    if (argc != 2 && !destroy)
     {
-        std::fputs("usage: request_close WINDOW-ID\n", stderr);
+        std::fputs("usage: request_close [--destroy] WINDOW-ID\n", stderr);
         return 2;
     }
     Display *display = XOpenDisplay(nullptr);
@@ -19,15 +34,11 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    const Window window = std::strtoul(argv[1], nullptr, 0);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XCloseDisplay(display); // flushes the message
+    const Window window = std::strtoul(argv[argc - 1], nullptr, 0);
+    if (destroy)
+        XDestroyWindow(display, window);
+    else
+        RequestClose(display, window);
+    XCloseDisplay(display); // flushes the request
     return 0;
 }

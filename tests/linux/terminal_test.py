@@ -2,7 +2,7 @@
 """The Linux tellbox's answers on the terminal: --help and --version, with no display.
 
 Each case runs the program with no display at all, so a case that tried to show a box
-would fail with status 0 and a line on stderr instead of the expected answer.
+would fail with status 1 and a line on stderr instead of the expected answer.
 
     terminal_test.py --list
     terminal_test.py --program PATH CASE
@@ -41,11 +41,11 @@ CASES = {
     # A full disk is a failure, said on stderr, not a silent success.
     "help_to_full_disk": Case(["--help"], "", 1, 1, "/dev/full"),
     "version_to_full_disk": Case(["--version"], "", 1, 1, "/dev/full"),
-    # Anything but the one word is a message: no display, so no box (status 0).
-    "help_with_comma_is_a_message": Case(["--help,"], "", 0, 1),
-    "double_dash_help_is_a_message": Case(["--", "--help"], "", 0, 1),
-    "help_twice_is_a_message": Case(["--help", "--help"], "", 0, 1),
-    "version_after_words_is_a_message": Case(["Hello,", "--version"], "", 0, 1),
+    # Anything but the one word is a message: no display, so no box (status 1).
+    "help_with_comma_is_a_message": Case(["--help,"], "", 1, 1),
+    "double_dash_help_is_a_message": Case(["--", "--help"], "", 1, 1),
+    "help_twice_is_a_message": Case(["--help", "--help"], "", 1, 1),
+    "version_after_words_is_a_message": Case(["Hello,", "--version"], "", 1, 1),
 }
 
 

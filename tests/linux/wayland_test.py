@@ -4,28 +4,35 @@
 Each run starts its own headless Weston, with a runtime directory of its own, and its
 own session bus. It starts tellbox there the way a Wayland desktop would (WAYLAND_DISPLAY
 set, no DISPLAY, GTK choosing its backend), finds the box over the accessibility bus,
-checks its title and text, presses OK through the button's accessible action (headless
-Weston has no keyboard or pointer) and checks the exit status. Stderr is only reported:
-without a seat GTK itself logs critical warnings there.
+checks its title and text and that the title bar GTK draws offers only to close, presses
+OK through the button's accessible action (headless Weston has no keyboard or pointer)
+and checks the exit status. Stderr is only reported: without a seat GTK itself logs
+critical warnings there. A case may end Weston instead: the box then ends unanswered,
+with status 1 and a line that says so last on stderr.
 
     wayland_test.py --list
     wayland_test.py --program PATH CASE
 """
 
 import os
+import signal
 import subprocess
 import sys
-from typing import NamedTuple
+from typing import NamedTuple, Optional
 
-from desktop import (EXIT_TIMEOUT, IDOK, Accessible, Processes, driver_options, expect_equal,
-                     fail, numbered_lines, run_reporting, start_wayland_desktop, use_desktop,
-                     wait_for_text)
+from desktop import (ANSWERED, EXIT_TIMEOUT, Accessible, Processes, driver_options, expect_equal,
+                     fail, numbered_lines, run_reporting, signal_group, start_wayland_desktop,
+                     use_desktop, wait_for_text)
+
+LOST_COMPOSITOR = b"tellbox: lost the connection to the Wayland compositor\n"
 
 
 class Case(NamedTuple):
     args: list  # the words after the program name, as bytes
     title: str  # the window's accessible name, exactly
     text: str  # the body, exactly
+    compositor_ends: bool = False  # Weston ends while the box is up, instead of OK
+    width: Optional[tuple] = None  # the least and the most the window may be wide
 
 
 CASES = {
@@ -45,15 +52,35 @@ CASES = {
         " Log",
         "\n".join(numbered_lines(2000)),
     ),
+    # As wide as its title in GTK's title bar needs, up to three quarters of the screen.
+    "title_widens_box": Case([b"Done, Nightly backup of the accounts server"],
+                             " Nightly backup of the accounts server", "Done", width=(300, 768)),
+    "compositor_goes_away": Case([b"Gone, Compositor"], " Compositor", "Gone",
+                                 compositor_ends=True),
 }
 
 
-def buttons_below_title_bar(box):
-    """The box's own buttons; GTK draws the title bar, with its close button, itself."""
+def buttons_by_place(box):
+    """The buttons of the title bar GTK draws, and the box's own buttons below it."""
     parts = [box.window.get_child_at_index(i) for i in range(box.window.get_child_count())]
     title_bar = box.atspi.Role.PANEL
-    return [button for part in parts if part.get_role() != title_bar
-            for button in box.with_role("PUSH_BUTTON", part)]
+    return ([button for part in parts if part.get_role() == title_bar
+             for button in box.with_role("PUSH_BUTTON", part)],
+            [button for part in parts if part.get_role() != title_bar
+             for button in box.with_role("PUSH_BUTTON", part)])
+
+
+def expect_unanswered(tellbox, stderr):
+    """Status 1 within EXIT_TIMEOUT, and the line that says why last on stderr."""
+    try:
+        status = tellbox.wait(EXIT_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        fail(f"tellbox still runs {EXIT_TIMEOUT} s after the compositor ended")
+    stderr.seek(0)
+    lines = stderr.read().splitlines(keepends=True)
+    expect_equal("exit status and the last line on stderr", (status, lines[-1:]),
+                 (1, [LOST_COMPOSITOR]))
+    expect_equal("lines that say so", lines.count(LOST_COMPOSITOR), 1)
 
 
 def ended_early(tellbox, stderr):
@@ -88,16 +115,28 @@ def run_case(case, program, scratch):
             if len(texts) != 1:
                 fail(f"{len(texts)} text views, expected one")
             wait_for_text(box, texts[0], case.text)
-            buttons = buttons_below_title_bar(box)
+            title_bar, buttons = buttons_by_place(box)
             expect_equal("buttons", [button.get_name() for button in buttons], ["OK"])
+            expect_equal("title bar buttons", [button.get_name() for button in title_bar],
+                         ["Close"])
 
+            if case.width:
+                _, _, width, _ = box.extents_of(box.window)
+                if not case.width[0] <= width <= case.width[1]:
+                    fail(f"the window is {width} wide, not from {case.width[0]} to "
+                         f"{case.width[1]}")
+
+            if case.compositor_ends:
+                signal_group(processes.started[0], signal.SIGTERM)  # Weston, started first
+                expect_unanswered(tellbox, stderr)
+                return
             box.activate(buttons[0], "click")
             try:
                 status = tellbox.wait(EXIT_TIMEOUT)
             except subprocess.TimeoutExpired:
                 fail(f"tellbox still runs {EXIT_TIMEOUT} s after OK was activated")
-            if status != IDOK:
-                fail(f"expected exit status {IDOK}: {ended_early(tellbox, stderr)}")
+            if status != ANSWERED:
+                fail(f"expected exit status {ANSWERED}: {ended_early(tellbox, stderr)}")
 
 
 def main():

@@ -27,7 +27,7 @@ import sys
 import tempfile
 import time
 
-IDOK = 1  # the status of a box closed with OK
+ANSWERED = 0  # the exit status of a box that was answered: OK, Enter, Escape, close button
 
 START_TIMEOUT = 15.0  # Xvfb, the bus, the window: generous, for loaded machines
 EXIT_TIMEOUT = 10.0  # from closing the box to the end of the process
@@ -392,13 +392,13 @@ def wait_for_text(box, node, expected):
 
 
 def expect_quiet_ok(process, stderr, still_running):
-    """The process ends within EXIT_TIMEOUT with OK's status, having written nothing to
-    the file stderr; still_running says what failed otherwise."""
+    """The process ends within EXIT_TIMEOUT with an answered box's status, having written
+    nothing to the file stderr; still_running says what failed otherwise."""
     try:
         status = process.wait(EXIT_TIMEOUT)
     except subprocess.TimeoutExpired:
         fail(still_running)
-    expect_equal("exit status", status, IDOK)
+    expect_equal("exit status", status, ANSWERED)
     stderr.seek(0)
     expect_equal("stderr", stderr.read(), b"")
 

@@ -1,13 +1,15 @@
-// Sizing the box's text area to the monitor the box opens on.
+// Sizing the box to the work area it opens on.
 #pragma once
 
 #include <gtk/gtk.h>
 
-// Room around the text that the rest of the box takes: icon, margins, button row.
+// Room around the text that the rest of the box takes: icon, margins, button row; and
+// what a scroll bar takes beside or below the text.
 struct BoxChrome
 {
     int width;
     int height;
+    int scrollBar;
 };
 
 // How many of text's leading bytes are measured, and shown before the box opens: all
@@ -15,21 +17,25 @@ struct BoxChrome
 // than that fills the largest box anyway; it is shown once the box is on the screen.
 int LeadingLength(const char *text);
 
-// The monitor a new window opens on: the one under the pointer where it is known
-// (as GTK centres a window), else the primary or first one.
-GdkMonitor *MonitorForNewWindow(GdkDisplay *display);
-
-// The text area's size, and whether its text is taller and scrolls in it.
+// The text area's size, and whether its text scrolls in it, down or across.
 struct TextArea
 {
     int width;
     int height;
-    bool scrolls;
+    bool scrollsDown;
+    bool scrollsAcross;
 };
 
-// The size for the text area of a box on workArea, showing text in view's font, as
-// far as its leading part tells:
+// The size for the text area of a box on workArea, showing text in view's font (the
+// view in its window, so that its style is the one it is drawn with), as far as text's
+// leading `length` bytes tell (`whole`: they are all of it):
 // lines wrap at words (or inside a word wider than the box) so that a long paragraph
 // gives a box wider than tall; text taller than about three quarters of the work
-// area gets the height it may have, and scrolls. The whole box stays inside workArea.
-TextArea FitTextArea(GtkWidget *view, const char *text, GdkRectangle workArea, BoxChrome chrome);
+// area gets the height it may have, and scrolls down; lines that cannot wrap (runs of
+// tabs) scroll across. The whole box stays inside workArea.
+TextArea FitTextArea(GtkWidget *view, const char *text, int length, bool whole,
+                     GdkRectangle workArea, BoxChrome chrome);
+
+// The box's least width for its title: the title in the title bar's (bold) font, with
+// room for the close button, up to the widest box that workArea allows.
+int WidthForTitle(GtkWidget *window, const char *title, GdkRectangle workArea);

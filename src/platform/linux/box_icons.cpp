@@ -15,8 +15,8 @@ static const char kProgramIcon[] = "tellbox";
 // The first of the icon folders, in GTK's search order, that holds relativePath.
 static gchar *FindIconFile(const char *relativePath)
 {
-    gchar *userIcons = g_build_filename(g_get_user_data_dir(), "icons", nullptr);
-    gchar *homeIcons = g_build_filename(g_get_home_dir(), ".icons", nullptr);
+    g_autofree gchar *userIcons = g_build_filename(g_get_user_data_dir(), "icons", nullptr);
+    g_autofree gchar *homeIcons = g_build_filename(g_get_home_dir(), ".icons", nullptr);
     const gchar *const firstDirs[] = {userIcons, homeIcons};
     gchar *found = nullptr;
     for (const gchar *dir : firstDirs)
@@ -30,17 +30,13 @@ static gchar *FindIconFile(const char *relativePath)
         found = g_build_filename(*dir, "icons", relativePath, nullptr);
         if (!g_file_test(found, G_FILE_TEST_IS_REGULAR)) g_clear_pointer(&found, g_free);
     }
-    g_free(homeIcons);
-    g_free(userIcons);
     return found;
 }
 
 static GdkPixbuf *LoadIconFile(const char *relativePath)
 {
-    gchar *path = FindIconFile(relativePath);
-    GdkPixbuf *icon = path != nullptr ? gdk_pixbuf_new_from_file(path, nullptr) : nullptr;
-    g_free(path);
-    return icon;
+    g_autofree gchar *path = FindIconFile(relativePath);
+    return path != nullptr ? gdk_pixbuf_new_from_file(path, nullptr) : nullptr;
 }
 
 // By name, at the dialog icon size and the monitor's scale. Loaded here, so that an
@@ -50,24 +46,22 @@ static GtkWidget *ThemeIcon(const char *name, int scale)
 {
     int size = 48, height = 48;
     gtk_icon_size_lookup(GTK_ICON_SIZE_DIALOG, &size, &height);
-    GdkPixbuf *pixbuf = gtk_icon_theme_load_icon_for_scale(
+    g_autoptr(GdkPixbuf) pixbuf = gtk_icon_theme_load_icon_for_scale(
         gtk_icon_theme_get_default(), name, size, scale, GTK_ICON_LOOKUP_FORCE_SIZE, nullptr);
     if (pixbuf == nullptr) return nullptr;
     cairo_surface_t *surface = gdk_cairo_surface_create_from_pixbuf(pixbuf, scale, nullptr);
     GtkWidget *icon = gtk_image_new_from_surface(surface);
     cairo_surface_destroy(surface);
-    g_object_unref(pixbuf);
     return icon;
 }
 
 GtkWidget *NewInformationIcon(bool defaultLook, int scale)
 {
-    GdkPixbuf *file = defaultLook && scale == 1
-                          ? LoadIconFile("Adwaita/48x48/legacy/dialog-information.png")
-                          : nullptr;
+    g_autoptr(GdkPixbuf) file = defaultLook && scale == 1
+                                    ? LoadIconFile("Adwaita/48x48/legacy/dialog-information.png")
+                                    : nullptr;
     GtkWidget *icon =
         file != nullptr ? gtk_image_new_from_pixbuf(file) : ThemeIcon(kInformationIcon, scale);
-    if (file != nullptr) g_object_unref(file);
     if (icon != nullptr) gtk_widget_set_valign(icon, GTK_ALIGN_START);
     return icon;
 }
@@ -82,9 +76,8 @@ void UseProgramIcon(bool defaultLook, GtkWidget *informationIcon)
     GList *icons = nullptr;
     for (const char *size : {"16x16", "32x32", "48x48"})
     {
-        gchar *path = g_strdup_printf("hicolor/%s/apps/%s.png", size, kProgramIcon);
+        g_autofree gchar *path = g_strdup_printf("hicolor/%s/apps/%s.png", size, kProgramIcon);
         if (GdkPixbuf *icon = LoadIconFile(path)) icons = g_list_append(icons, icon);
-        g_free(path);
     }
     if (icons != nullptr)
         gtk_window_set_default_icon_list(icons);

@@ -5,14 +5,26 @@
 // It applies only where the default theme would be used anyway: on X11 (on Wayland
 // GTK draws the window's frame, which the compact theme does not style) and where no
 // theme of the user's or desktop's own is named (GTK_THEME, which GTK reads too, XSETTINGS,
-// a GTK settings file).
+// a GTK settings file). It is a resource at the path GTK loads its default theme from,
+// so nothing but registering it is needed: no variable of the environment changes.
 #include "compact_theme.h"
 
-#include <gdk/gdkx.h>
-
-void tellbox_compact_theme_register_resource(); // by glib-compile-resources
+// By glib-compile-resources.
+void tellbox_compact_theme_register_resource();
+GResource *tellbox_compact_theme_get_resource();
 
 static const char kDefaultTheme[] = "Adwaita";
+static const char kThemePath[] = "/org/gtk/libgtk/theme/Adwaita/gtk.css";
+
+// Whether GTK, looking its default theme up, finds the compact one.
+static bool FindsCompactTheme()
+{
+    g_autoptr(GBytes) found =
+        g_resources_lookup_data(kThemePath, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    g_autoptr(GBytes) compact = g_resource_lookup_data(
+        tellbox_compact_theme_get_resource(), kThemePath, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    return found != nullptr && compact != nullptr && g_bytes_equal(found, compact);
+}
 
 static bool DesktopNamesAnother(GdkDisplay *display, const char *setting)
 {
@@ -27,10 +39,8 @@ static bool DesktopNamesAnother(GdkDisplay *display, const char *setting)
 
 static bool IsSettingsFile(const char *configDir)
 {
-    gchar *path = g_build_filename(configDir, "gtk-3.0", "settings.ini", nullptr);
-    const bool exists = g_file_test(path, G_FILE_TEST_EXISTS);
-    g_free(path);
-    return exists;
+    g_autofree gchar *path = g_build_filename(configDir, "gtk-3.0", "settings.ini", nullptr);
+    return g_file_test(path, G_FILE_TEST_EXISTS);
 }
 
 // A GTK settings file may name a theme, or ask for the dark variant.
@@ -42,13 +52,15 @@ static bool HasSettingsFile()
     return false;
 }
 
-bool PreferCompactTheme(GdkDisplay *display)
+bool InstallCompactThemeIfDefault(GdkDisplay *display, bool x11)
 {
-    if (!GDK_IS_X11_DISPLAY(display) || g_getenv("GTK_THEME") != nullptr ||
+    if (!x11 || g_getenv("GTK_THEME") != nullptr ||
         DesktopNamesAnother(display, "gtk-theme-name") ||
         DesktopNamesAnother(display, "gtk-icon-theme-name") || HasSettingsFile())
         return false;
+    // A lookup registers every resource still waiting to be, GTK's among them. The
+    // compact theme's, registered after them, is then found before GTK's own theme.
+    g_resources_get_info(kThemePath, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr, nullptr, nullptr);
     tellbox_compact_theme_register_resource();
-    g_setenv("GTK_THEME", "TellboxCompact", TRUE);
-    return true;
+    return FindsCompactTheme();
 }

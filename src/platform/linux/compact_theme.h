@@ -5,6 +5,6 @@
 
 // Before the first widget: on X11, when neither the user (GTK_THEME, a GTK settings
 // file) nor the desktop (XSETTINGS) names a theme or icon theme other than GTK's
-// default ones, GTK loads the compact theme instead of parsing all of its default
-// theme. Returns whether the box has GTK's default look, compact theme or not.
-bool PreferCompactTheme(GdkDisplay *display);
+// default ones, installs the compact theme, which GTK then loads as its default theme
+// instead of parsing all of that. Returns whether it did.
+bool InstallCompactThemeIfDefault(GdkDisplay *display, bool x11);

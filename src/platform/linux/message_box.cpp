@@ -1,32 +1,31 @@
-// MessageBoxA on Linux: a GTK box on the screen, or the same box printed for --help.
+// MessageBoxA on Linux: the GTK box's end as a Windows result, IDOK once it was
+// answered, else 0 with one line on stderr that says why.
 #include "message_box.h"
 
 #include "platform.h"
 
 #include <stdio.h>
 
-static bool boxesGoToStdout = false;
+static bool boxAskedFor = false;
 
-void SendBoxesToStdout()
+bool BoxWasAskedFor()
 {
-    boxesGoToStdout = true;
-}
-
-static void PrintLine(const char *bytes)
-{
-    for (; *bytes != '\0'; ++bytes)
-        putchar(*bytes == '\r' ? '\n' : *bytes);
-    putchar('\n');
-}
-
-static int PrintBox(const char *text, const char *caption)
-{
-    PrintLine(caption);
-    PrintLine(text);
-    return IDOK;
+    return boxAskedFor;
 }
 
 int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT)
 {
-    return boxesGoToStdout ? PrintBox(text, caption) : ShowGtkBox(text, caption);
+    boxAskedFor = true;
+    switch (ShowGtkBox(text, caption))
+    {
+    case BoxEnd::Answered:
+        return IDOK;
+    case BoxEnd::NoDisplay:
+        fputs("tellbox: cannot open the display\n", stderr);
+        return 0;
+    case BoxEnd::WindowDestroyed:
+        fputs("tellbox: the box's window was destroyed before it was answered\n", stderr);
+        return 0;
+    }
+    return 0;
 }

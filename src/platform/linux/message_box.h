@@ -1,10 +1,17 @@
-// The two ways the Linux program shows a box: on the screen over GTK 3, or, for
-// --help, as lines on stdout.
+// MessageBoxA on Linux, over the GTK box.
 #pragma once
 
-// From now on MessageBoxA prints each box to stdout: the title, then the text, one
-// line each (carriage returns and line feeds both end a line), and returns IDOK.
-void SendBoxesToStdout();
+// How a GTK box ended.
+enum class BoxEnd
+{
+    Answered,        // OK, Enter, Escape, the close button
+    NoDisplay,       // no box could be shown
+    WindowDestroyed, // another client destroyed the window before it was answered
+};
 
-// Shows a modal GTK information box; returns IDOK once it is closed, 0 without a display.
-int ShowGtkBox(const char *text, const char *caption);
+// Shows a modal GTK information box and returns once it has ended. A lost display
+// connection ends the process instead, with status 1 and a line on stderr.
+BoxEnd ShowGtkBox(const char *text, const char *caption);
+
+// Whether MessageBoxA has been called at all.
+bool BoxWasAskedFor();

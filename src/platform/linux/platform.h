@@ -21,6 +21,6 @@ enum
     IDOK = 1,
 };
 
-// Shows a modal box and blocks until it is closed; returns the button that closed it,
-// or 0 when no box could be shown.
+// Shows a modal box and blocks until it is closed; returns IDOK once it was answered,
+// or 0 when no box could be shown or it ended unanswered.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);

@@ -1,11 +1,8 @@
-// --help and --version: answered on stdout, without a display.
-//
-// --help prints the very usage box the program shows when started bare: the box is
-// sent to the terminal instead of the screen (see message_box.cpp).
+// --help and --version: answered on stdout, without a display. --help prints the
+// usage box's title and text, one line each.
 #include "terminal_answers.h"
 
-#include "message_box.h"
-#include "tellbox.h"
+#include "usage_text.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -23,10 +20,18 @@ static int StatusOfStdout()
     return 1;
 }
 
+// The usage box's lines end in carriage returns; a terminal's in line feeds.
+static void PrintLine(const char *bytes)
+{
+    for (; *bytes != '\0'; ++bytes)
+        putchar(*bytes == '\r' ? '\n' : *bytes);
+    putchar('\n');
+}
+
 int PrintUsage()
 {
-    SendBoxesToStdout();
-    ShowUsage();
+    PrintLine(kUsageCaption);
+    PrintLine(kUsageText);
     return StatusOfStdout();
 }
 

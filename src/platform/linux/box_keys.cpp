@@ -1,0 +1,60 @@
+// Matching the box's keys, and the keys held down from before the box had the focus.
+#include "box_keys.h"
+
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#include <string.h>
+
+#include <initializer_list>
+
+static bool IsKeyFor(const GdkEventKey *key, guint keyval)
+{
+    if (key->keyval == keyval) return true;
+    GdkKeymap *keymap = gdk_keymap_get_for_display(gdk_window_get_display(key->window));
+    g_autofree GdkKeymapKey *keys = nullptr;
+    gint count = 0;
+    if (!gdk_keymap_get_entries_for_keyval(keymap, keyval, &keys, &count)) return false;
+    for (gint i = 0; i < count; ++i)
+        if (keys[i].keycode == key->hardware_keycode) return true;
+    return false;
+}
+
+bool IsCopyKey(const GdkEventKey *key)
+{
+    if ((key->state & gtk_accelerator_get_default_mod_mask()) != GDK_CONTROL_MASK) return false;
+    for (guint keyval : {GDK_KEY_c, GDK_KEY_Insert, GDK_KEY_KP_Insert})
+        if (IsKeyFor(key, keyval)) return true;
+    return false;
+}
+
+bool IsClosingKey(const GdkEventKey *key)
+{
+    switch (key->keyval)
+    {
+    case GDK_KEY_Escape:
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void NoteKeysDown(HeldKeys *held, GdkWindow *window)
+{
+    memset(held->down, 0, sizeof held->down);
+    if (!GDK_IS_X11_WINDOW(window)) return;
+    XQueryKeymap(GDK_WINDOW_XDISPLAY(window), reinterpret_cast<char *>(held->down));
+    held->noted = gdk_x11_get_server_time(window);
+}
+
+bool IsHeld(HeldKeys *held, const GdkEventKey *key)
+{
+    const unsigned char bit = static_cast<unsigned char>(1u << (key->hardware_keycode % 8));
+    unsigned char &byte = held->down[key->hardware_keycode / 8 % sizeof held->down];
+    if ((byte & bit) == 0) return false;
+    const bool pressedHere = key->type == GDK_KEY_PRESS && key->time <= held->noted;
+    if (key->type == GDK_KEY_RELEASE || pressedHere) byte = static_cast<unsigned char>(byte & ~bit);
+    return !pressedHere;
+}
