@@ -5,8 +5,6 @@
 #include <gdk/gdkx.h>
 #include <string.h>
 
-#include <initializer_list>
-
 static bool IsKeyFor(const GdkEventKey *key, guint keyval)
 {
     if (key->keyval == keyval) return true;
@@ -22,9 +20,8 @@ static bool IsKeyFor(const GdkEventKey *key, guint keyval)
 bool IsCopyKey(const GdkEventKey *key)
 {
     if ((key->state & gtk_accelerator_get_default_mod_mask()) != GDK_CONTROL_MASK) return false;
-    for (guint keyval : {GDK_KEY_c, GDK_KEY_Insert, GDK_KEY_KP_Insert})
-        if (IsKeyFor(key, keyval)) return true;
-    return false;
+    return IsKeyFor(key, GDK_KEY_c) || IsKeyFor(key, GDK_KEY_Insert) ||
+           IsKeyFor(key, GDK_KEY_KP_Insert);
 }
 
 bool IsClosingKey(const GdkEventKey *key)
