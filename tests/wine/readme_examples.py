@@ -29,8 +29,7 @@ import sys
 import tempfile
 from typing import Callable, List, NamedTuple
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-import readme  # noqa: E402
+import readme
 
 WINDOWS_SECTION = "Using tellbox.exe on Windows"
 RUN_TIMEOUT = 55  # the watcher gives up on the command after 50 s
@@ -207,8 +206,6 @@ def main():
 
 def run_case(found, options):
     """Runs one case, printing what it runs; returns its failures."""
-    if options.case not in found:
-        return [f"the README has no example {options.case} (any more); reconfigure"]
     case = found[options.case]
     print(f"{options.case}: {case.command}")
     for line in case.script:
