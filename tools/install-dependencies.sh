@@ -9,7 +9,7 @@ packages=(
     g++-mingw-w64-i686 binutils-mingw-w64-i686
     wine wine32:i386
     xvfb xauth xdotool x11-utils x11-apps imagemagick
-    icoutils zenity hyperfine zip unzip fonts-wine
+    icoutils zenity hyperfine zip unzip fonts-wine osslsigncode openssl
     python3 gcc libx11-dev dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
     weston xclip lintian dpkg-dev fakeroot file
     locales x11-xkb-utils
