@@ -12,7 +12,7 @@ import subprocess
 import sys
 from typing import NamedTuple
 
-from desktop import driver_options, fail, run_reporting, test_environment
+from desktop import fail, run_driver, test_environment
 
 USAGE = (
     "Tellbox V1.03 expects message-comma-title.\n"
@@ -49,9 +49,10 @@ CASES = {
 }
 
 
-def run_case(program, case):
+def run_case(case, options, scratch):
     # No Wayland socket to be found either.
     env = test_environment(XDG_RUNTIME_DIR="/nonexistent")
+    program = options.program
     if case.stdout_file:
         with open(case.stdout_file, "w") as stdout:
             result = subprocess.run([program, *case.args], env=env, stdout=stdout,
@@ -73,14 +74,5 @@ def run_case(program, case):
         fail("; ".join(problems))
 
 
-def main():
-    parsed = driver_options(__doc__.splitlines()[0], CASES, {"program": "the tellbox to test"})
-    if parsed is None:
-        return 0
-    options, _ = parsed
-    return run_reporting(options.case, "tellbox-terminal-test-",
-                         lambda scratch: run_case(options.program, CASES[options.case]))
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_driver(__doc__, CASES, {"program": "the tellbox to test"}, run_case))
