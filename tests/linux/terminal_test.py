@@ -12,19 +12,8 @@ import subprocess
 import sys
 from typing import NamedTuple
 
+import usage
 from desktop import fail, run_driver, test_environment
-
-USAGE = (
-    "Tellbox V1.03 expects message-comma-title.\n"
-    "Syntax is  :-  'Tellbox message text, Title Caption'\n"
-    "\n"
-    "\tBound text in double-quotes (\") if includes a comma.\n"
-    "\tText may include \\r or \\n for new line, \\t for tab.\n"
-    "\n"
-    "\n"
-    "Tell tools - tiny helpers that speak up for your batch files.\n"
-    "support@tellbox.example\n"
-)
 
 
 class Case(NamedTuple):
@@ -36,8 +25,8 @@ class Case(NamedTuple):
 
 
 CASES = {
-    "help": Case(["--help"], USAGE, 0),
-    "version": Case(["--version"], "tellbox 1.03\n", 0),
+    "help": Case(["--help"], usage.ON_TERMINAL, 0),
+    "version": Case(["--version"], usage.VERSION_ON_TERMINAL, 0),
     # A full disk is a failure, said on stderr, not a silent success.
     "help_to_full_disk": Case(["--help"], "", 1, 1, "/dev/full"),
     "version_to_full_disk": Case(["--version"], "", 1, 1, "/dev/full"),
