@@ -5,12 +5,13 @@ Windows refuses to start a program whose manifest it cannot parse ("side-by-side
 configuration is incorrect"), and Windows XP also refuses elements it does not know in
 the manifest's own namespace, while Wine ignores a broken manifest. So this reads the
 RT_MANIFEST resource 1 out of the exe and checks it as Windows would read it: one line
-of UTF-8 XML, the source file's exact bytes, and exactly these elements, each in the
+of UTF-8 XML, the built manifest file's exact bytes, and exactly these elements (the
+identity's version from PROJECT-VERSION, 1.03 as 1.3.0.0), each in the
 namespace that Microsoft's manifest documentation gives it, with these attributes and
 values, and nothing else (an element that may repeat, such as supportedOS, exactly as
 often as listed, in this order).
 
-    check-manifest.py TELLBOX.EXE MANIFEST-SOURCE PROJECT-VERSION
+    check-manifest.py TELLBOX.EXE MANIFEST PROJECT-VERSION
 """
 
 import subprocess
