@@ -115,8 +115,11 @@ static TextArea FitText(const BoxMeasures &m, const TextMeasure &measure, const 
     TextArea text = {std::max(1, std::min(area.width, widestText)),
                      std::max(1, std::min(area.height, tallestText)),
                      scrollsDown || area.height > tallestText, scrollsAcross};
-    // A text that scrolls shows at least a line, where it may be that tall.
-    if (text.scrollsDown) text.height = std::max(text.height, std::min(m.lineHeight, tallestText));
+    // A text that scrolls shows at least a line, and has room for its scroll bar, where
+    // it may be that tall.
+    if (text.scrollsDown)
+        text.height =
+            std::max(text.height, std::min(std::max(m.lineHeight, m.scrollBarLength), tallestText));
     return text;
 }
 

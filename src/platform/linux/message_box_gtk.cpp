@@ -39,6 +39,10 @@ struct Box
     gchar *text;  // as UTF-8
     BoxBody body; // the text in the view (box_body.h)
     GtkWidget *window;
+    GtkScrolledWindow *scrolled; // the text's
+    BoxPlan plan;
+    int scrollBarLength; // a scroll bar's least length
+    guint bounding;      // the idle source keeping the box inside the work area, while pending
     HeldKeys held;
     bool answered;
     bool copied;
@@ -128,15 +132,21 @@ static GtkWidget *NewLayout(GtkWidget *icon, GtkWidget *text, GtkWidget *button)
     return column;
 }
 
-// The scrolled window, held to the text area's size: it scrolls, with a scroll bar
-// always in sight, where the text is taller or wider than the area. Where it was
-// measured to fit, a bar comes only if the text turns out larger (or grows) after all:
-// the area asks for no more room than the plan gives it, whatever the text.
-static void HoldToArea(GtkScrolledWindow *scrolled, TextArea area, int scrollBar)
+// How the text scrolls one way: not at all where it was measured to fit (a bar would
+// take room the text does not need), else with a bar always in sight where one fits
+// beside the area (a bar is at least `length` long), else by keys and wheel only.
+static GtkPolicyType ScrollingOf(bool scrolls, int extent, int length)
 {
-    gtk_scrolled_window_set_policy(scrolled,
-                                   area.scrollsAcross ? GTK_POLICY_ALWAYS : GTK_POLICY_AUTOMATIC,
-                                   area.scrollsDown ? GTK_POLICY_ALWAYS : GTK_POLICY_AUTOMATIC);
+    if (!scrolls) return GTK_POLICY_NEVER;
+    return extent >= length ? GTK_POLICY_ALWAYS : GTK_POLICY_EXTERNAL;
+}
+
+// The scrolled window, held to the text area's size: it scrolls where the text is taller
+// or wider than the area; a text view alone would ask for more.
+static void HoldToArea(GtkScrolledWindow *scrolled, TextArea area, int scrollBar, int barLength)
+{
+    gtk_scrolled_window_set_policy(scrolled, ScrollingOf(area.scrollsAcross, area.width, barLength),
+                                   ScrollingOf(area.scrollsDown, area.height, barLength));
     if (!area.scrollsDown && !area.scrollsAcross)
         gtk_widget_set_valign(GTK_WIDGET(scrolled), GTK_ALIGN_CENTER);
     // Pango rounds the measured width down to whole pixels; a pixel more keeps every
@@ -146,16 +156,60 @@ static void HoldToArea(GtkScrolledWindow *scrolled, TextArea area, int scrollBar
                                 area.height + (area.scrollsAcross ? scrollBar : 0));
 }
 
+// The last bound on the box's size, whatever the measuring said: where the box would be
+// larger than the plan allows (text laid out wider or taller than measured, or grown
+// since), the text scrolls the ways it did not, then by keys and wheel only.
+static gboolean KeepInsideWorkArea(gpointer data)
+{
+    Box *box = static_cast<Box *>(data);
+    box->bounding = 0;
+    GtkRequisition least, natural;
+    gtk_widget_get_preferred_size(box->window, &least, &natural);
+    if (natural.width <= box->plan.largest.width && natural.height <= box->plan.largest.height)
+        return G_SOURCE_REMOVE;
+    GtkPolicyType across, down;
+    gtk_scrolled_window_get_policy(box->scrolled, &across, &down);
+    const TextArea area = box->plan.text;
+    if (across == GTK_POLICY_NEVER || down == GTK_POLICY_NEVER)
+    {
+        const bool wider = across != GTK_POLICY_NEVER || natural.width > box->plan.largest.width;
+        const bool taller = down != GTK_POLICY_NEVER || natural.height > box->plan.largest.height;
+        across = across != GTK_POLICY_NEVER ? across
+                                            : ScrollingOf(wider, area.width, box->scrollBarLength);
+        down = down != GTK_POLICY_NEVER ? down
+                                        : ScrollingOf(taller, area.height, box->scrollBarLength);
+    }
+    else
+        across = down = GTK_POLICY_EXTERNAL;
+    gtk_scrolled_window_set_policy(box->scrolled, across, down);
+    // Centred again in its new size, as GTK centred it in its first one.
+    if (box->facts.x11)
+    {
+        gtk_widget_get_preferred_size(box->window, nullptr, &natural);
+        const GdkRectangle work = box->facts.workArea;
+        gtk_window_move(GTK_WINDOW(box->window), work.x + (work.width - natural.width) / 2,
+                        work.y + (work.height - natural.height) / 2);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+// The view got a new size: the box is checked against its bound once GTK is done.
+static void OnViewAllocated(GtkWidget *, GdkRectangle *, gpointer data)
+{
+    Box *box = static_cast<Box *>(data);
+    if (box->bounding == 0) box->bounding = g_idle_add(KeepInsideWorkArea, box);
+}
+
 // The plan's borders, icon, button and sizes on the widgets.
 static void ApplyPlan(const BoxWidgets &widgets, GtkWidget *layout, const BoxPlan &plan,
-                      int scrollBar)
+                      int scrollBar, int barLength)
 {
     gtk_container_set_border_width(GTK_CONTAINER(layout), static_cast<guint>(plan.border));
     gtk_box_set_spacing(GTK_BOX(layout), plan.spacing);
     gtk_box_set_spacing(GTK_BOX(gtk_widget_get_parent(GTK_WIDGET(widgets.scrolled))), plan.spacing);
-    if (widgets.icon != nullptr && !plan.showsIcon) gtk_widget_hide(widgets.icon);
+    if (widgets.icon != nullptr && !plan.showsIcon) gtk_widget_destroy(widgets.icon);
     gtk_widget_set_size_request(widgets.button, plan.buttonWidth, -1);
-    HoldToArea(widgets.scrolled, plan.text, scrollBar);
+    HoldToArea(widgets.scrolled, plan.text, scrollBar, barLength);
     gtk_widget_set_size_request(layout, plan.leastWidth, -1);
 }
 
@@ -207,6 +261,8 @@ static gboolean OnDeleteRequest(GtkWidget *, GdkEvent *, gpointer data)
 static void EndBox(Box *box)
 {
     StopAppending(&box->body);
+    if (box->bounding != 0) g_source_remove(box->bounding);
+    box->bounding = 0;
     gtk_main_quit();
 }
 
@@ -243,8 +299,11 @@ static void BuildBox(Box *box)
     BoxMeasures measures =
         MeasureBox(widgets, box->title, box->facts.workArea, kBorder, kSpacing, kButtonWidth);
     measures.wholeText = BodyIsWhole(&box->body);
-    const BoxPlan plan = FitBox(view, box->text, box->body.shown, measures);
-    ApplyPlan(widgets, layout, plan, measures.scrollBar);
+    box->plan = FitBox(view, box->text, box->body.shown, measures);
+    box->scrolled = widgets.scrolled;
+    box->scrollBarLength = measures.scrollBarLength;
+    ApplyPlan(widgets, layout, box->plan, measures.scrollBar, measures.scrollBarLength);
+    g_signal_connect(view, "size-allocate", G_CALLBACK(OnViewAllocated), box);
 
     g_signal_connect(box->window, "realize", G_CALLBACK(OfferOnlyClosing), nullptr);
     g_signal_connect(box->window, "key-press-event", G_CALLBACK(OnKey), box);
