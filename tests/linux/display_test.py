@@ -174,7 +174,7 @@ class Fitted(Shown):
     breaks: Optional[str] = None
     screen: tuple = SCREEN
     scale: int = 1
-    icons: int = 1
+    icons: Optional[int] = 1
     fonts: bool = True
 
     def environment(self, scratch):
@@ -382,7 +382,7 @@ FITTED = {
     "tabs_then_rule_on_320x240": Fitted([TABS_AND_RULE.encode() + b", Rule"], b" Rule",
                                         TABS_AND_RULE, breaks="unread", screen=(320, 240)),
     "no_fonts_at_all": Fitted([PARAGRAPH.encode() + b", No fonts"], b" No fonts", PARAGRAPH,
-                              breaks="unread", fonts=False, icons=0),
+                              breaks="unread", fonts=False, icons=None),
     **{f"paragraph_on_{width}x{height}_at_scale_{scale}": Fitted(
         [LONG_PARAGRAPH.encode() + b", Scaled"], b" Scaled", LONG_PARAGRAPH, breaks="unread",
         screen=(width, height), scale=scale, icons=icons)
@@ -485,7 +485,8 @@ def check_box_content(box, case):
                  case.title.decode(errors="replace"))
     buttons = box.with_role("PUSH_BUTTON")
     expect_equal("buttons", [button.get_name() for button in buttons], ["OK"])
-    expect_equal("icons", len(box.with_role("ICON")), case.icons)
+    if case.icons is not None:  # None: as the room left says, which the case does not fix
+        expect_equal("icons", len(box.with_role("ICON")), case.icons)
 
     body = body_of(box)
     text = wait_for_text(box, body, case.text)

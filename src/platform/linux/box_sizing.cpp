@@ -80,6 +80,11 @@ static Size MeasureWithin(const TextMeasure &measure, int widest, int workAreaWi
 {
     Size area = measure(-1);
     if (area.width <= widest) return area;
+    // A text taller than wide even at the widest gets the widest (narrower, it is only
+    // taller): one measurement instead of one a step, for a long text.
+    const Size atWidest = measure(widest);
+    if (atWidest.height * 2 > widest)
+        return Size{std::max(atWidest.width, widest), atWidest.height};
     const int step = std::max(1, workAreaWidth / kWrapStepShare);
     for (int width = std::min(widest, workAreaWidth / kFirstWrapShare);;
          width = std::min(widest, width + step))
