@@ -14,8 +14,9 @@
 # dump (16,384 hex digits in one run); and texts that used to freeze the box: 4 MB of
 # prose in one paragraph (phrases of about 100 bytes a word, joined by the program, with
 # the stack limit raised so the kernel takes them), one letter under 50,000 combining
-# accents, 100 lines of 10,000 tabs (\t escapes, a word a line). All programs take turns, RUNS rounds after one warm-up round
-# that is not counted. Each setup prints its medians and tellbox's ratios.
+# accents, 100 lines of 10,000 tabs (\t escapes, a word a line). All programs take
+# turns, RUNS rounds after one warm-up round that is not counted. Each setup prints its
+# medians and tellbox's ratios.
 #
 #   bench/linux-first-window.sh [RUNS] [PATH-TO-TELLBOX]   defaults: 9, the native build's
 set -euo pipefail
@@ -136,7 +137,7 @@ report() { # setup name, times file
         printf "  tellbox / zenity           = %6.2f   (goal: at most 0.30)\n", t / z
         printf "  tellbox / xmessage         = %6.2f   (the floor)\n", t / x
         printf "  127 KB log / short tellbox = %6.2f   (goal: at most 3)\n", l / t
-        printf "  1 MB words / short tellbox = %6.2f   (goal: at most 20)\n", w / t
+        printf "  1 MB words / short tellbox = %6.2f   (goal: at most 3)\n", w / t
         printf "  100 KB run / short tellbox = %6.2f   (goal: at most 3)\n", r / t
         printf "  16 KB hex / short tellbox  = %6.2f   (goal: at most 3)\n", h / t
         printf "  4 MB prose / short tellbox = %6.2f   (goal: at most 3)\n", p / t
