@@ -72,6 +72,7 @@ static GLogWriterOutput FilterLog(GLogLevelFlags level, const GLogField *fields,
 void PrepareProcess()
 {
     g_log_set_writer_func(FilterLog, nullptr, nullptr);
+    g_log_writer_default_set_use_stderr(TRUE); // debug lines too: stdout is the caller's
     std::set_new_handler([] { EndProcess(BoxEnd::OutOfMemory); });
     // main has set the locale, before any thread started; setlocale is not thread-safe.
     gtk_disable_setlocale();
