@@ -56,15 +56,32 @@ void FailAllocation(bool inGLib)
     kept = inGLib ? static_cast<char *>(g_malloc(huge)) : new char[huge];
 }
 
-TEST(BoxEndDeathTest, FailedGLibAllocationSaysOutOfMemory)
+// The death test's child runs the test program anew: with threads (Pango's) a fork
+// alone would not do, and so under AddressSanitizer the child can be told to let an
+// allocation fail instead of reporting its size.
+void RunChildAnewLettingAllocationsFail()
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(FailAllocation(true), testing::ExitedWithCode(1), "^tellbox: out of memory\n$");
+    const char *options = g_getenv("ASAN_OPTIONS");
+    const std::string more =
+        std::string(options != nullptr ? options : "") + ":allocator_may_return_null=1";
+    g_setenv("ASAN_OPTIONS", more.c_str(), TRUE);
+}
+
+TEST(BoxEndDeathTest, FailedGLibAllocationSaysOutOfMemory)
+{
+    RunChildAnewLettingAllocationsFail();
+    // Our line last: AddressSanitizer may warn of the size first.
+    EXPECT_EXIT(FailAllocation(true), testing::ExitedWithCode(1),
+                "(^|\n)tellbox: out of memory\n$");
 }
 
 TEST(BoxEndDeathTest, FailedCppAllocationSaysOutOfMemory)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer's operator new reports a failure without the new handler";
+#endif
+    RunChildAnewLettingAllocationsFail();
     EXPECT_EXIT(FailAllocation(false), testing::ExitedWithCode(1), "^tellbox: out of memory\n$");
 }
 } // namespace
