@@ -13,7 +13,6 @@ Needs Xvfb and xdotool; PYTHONPATH=tests/support, as for the tests.
 """
 
 import asyncio
-import os
 import socket
 import statistics
 import subprocess
