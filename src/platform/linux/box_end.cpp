@@ -30,6 +30,7 @@ void SayHowBoxEnded(BoxEnd end)
     {
         if (entry.end != end) continue;
         // write(2), not stdio: this may run in a signal handler or with the heap exhausted.
+        // Should stderr fail, there is nowhere else to say it.
         if (write(STDERR_FILENO, entry.line, strlen(entry.line)) < 0) return;
     }
 }
