@@ -39,13 +39,14 @@ struct Box
     gchar *text;  // as UTF-8
     BoxBody body; // the text in the view (box_body.h)
     GtkWidget *window;
+    GtkWidget *button;
     GtkScrolledWindow *scrolled; // the text's
     BoxPlan plan;
     int scrollBarLength; // a scroll bar's least length
     guint bounding;      // the idle source keeping the box inside the work area, while pending
+    bool boundByView;    // its parts are in a view of the largest size: nothing more to bound
     HeldKeys held;
     bool answered;
-    bool copied;
 };
 
 // Only on the first map: a window shown again keeps its text.
@@ -156,36 +157,74 @@ static void HoldToArea(GtkScrolledWindow *scrolled, TextArea area, int scrollBar
                                 area.height + (area.scrollsAcross ? scrollBar : 0));
 }
 
+// One step more of scrolling where the box is larger than the plan allows: the ways
+// it did not scroll and should, then by keys and wheel only both ways. False when there
+// is no step left.
+static bool ScrollMore(Box *box, GtkRequisition natural)
+{
+    GtkPolicyType across, down;
+    gtk_scrolled_window_get_policy(box->scrolled, &across, &down);
+    const TextArea area = box->plan.text;
+    const Size largest = box->plan.largest;
+    GtkPolicyType wider = across, taller = down;
+    if (across == GTK_POLICY_NEVER)
+        wider = ScrollingOf(natural.width > largest.width, area.width, box->scrollBarLength);
+    if (down == GTK_POLICY_NEVER)
+        taller = ScrollingOf(natural.height > largest.height, area.height, box->scrollBarLength);
+    if (wider == across && taller == down)
+    {
+        if (across == GTK_POLICY_EXTERNAL && down == GTK_POLICY_EXTERNAL) return false;
+        wider = taller = GTK_POLICY_EXTERNAL;
+    }
+    gtk_scrolled_window_set_policy(box->scrolled, wider, taller);
+    return true;
+}
+
+// What is left when scrolling is not enough (without any font, Pango measures a label
+// millions of pixels tall): the box's parts in a view of the largest size, which the
+// box scrolls in by keys and wheel.
+static GtkRequisition HoldWindow(Box *box, GtkRequisition natural)
+{
+    const GtkRequisition held = {MIN(natural.width, box->plan.largest.width),
+                                 MIN(natural.height, box->plan.largest.height)};
+    GtkWidget *layout = gtk_bin_get_child(GTK_BIN(box->window));
+    GtkWidget *view = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(view), GTK_POLICY_EXTERNAL,
+                                   GTK_POLICY_EXTERNAL);
+    gtk_widget_set_size_request(view, held.width, held.height);
+    g_object_ref(layout);
+    gtk_container_remove(GTK_CONTAINER(box->window), layout);
+    gtk_container_add(GTK_CONTAINER(view), layout);
+    g_object_unref(layout);
+    gtk_container_add(GTK_CONTAINER(box->window), view);
+    gtk_widget_show(gtk_bin_get_child(GTK_BIN(view)));
+    gtk_widget_show(view);
+    box->boundByView = true;
+    return held;
+}
+
 // The last bound on the box's size, whatever the measuring said: where the box would be
 // larger than the plan allows (text laid out wider or taller than measured, or grown
-// since), the text scrolls the ways it did not, then by keys and wheel only.
+// since), the text scrolls more, step by step, and the box is centred again.
 static gboolean KeepInsideWorkArea(gpointer data)
 {
     Box *box = static_cast<Box *>(data);
     box->bounding = 0;
-    GtkRequisition least, natural;
-    gtk_widget_get_preferred_size(box->window, &least, &natural);
-    if (natural.width <= box->plan.largest.width && natural.height <= box->plan.largest.height)
-        return G_SOURCE_REMOVE;
-    GtkPolicyType across, down;
-    gtk_scrolled_window_get_policy(box->scrolled, &across, &down);
-    const TextArea area = box->plan.text;
-    if (across == GTK_POLICY_NEVER || down == GTK_POLICY_NEVER)
+    if (box->boundByView) return G_SOURCE_REMOVE;
+    GtkRequisition natural;
+    gtk_widget_get_preferred_size(box->window, nullptr, &natural);
+    const Size largest = box->plan.largest;
+    if (natural.width <= largest.width && natural.height <= largest.height) return G_SOURCE_REMOVE;
+    bool fits = false;
+    while (!fits && ScrollMore(box, natural))
     {
-        const bool wider = across != GTK_POLICY_NEVER || natural.width > box->plan.largest.width;
-        const bool taller = down != GTK_POLICY_NEVER || natural.height > box->plan.largest.height;
-        across = across != GTK_POLICY_NEVER ? across
-                                            : ScrollingOf(wider, area.width, box->scrollBarLength);
-        down = down != GTK_POLICY_NEVER ? down
-                                        : ScrollingOf(taller, area.height, box->scrollBarLength);
+        gtk_widget_get_preferred_size(box->window, nullptr, &natural);
+        fits = natural.width <= largest.width && natural.height <= largest.height;
     }
-    else
-        across = down = GTK_POLICY_EXTERNAL;
-    gtk_scrolled_window_set_policy(box->scrolled, across, down);
+    if (!fits) natural = HoldWindow(box, natural);
     // Centred again in its new size, as GTK centred it in its first one.
     if (box->facts.x11)
     {
-        gtk_widget_get_preferred_size(box->window, nullptr, &natural);
         const GdkRectangle work = box->facts.workArea;
         gtk_window_move(GTK_WINDOW(box->window), work.x + (work.width - natural.width) / 2,
                         work.y + (work.height - natural.height) / 2);
@@ -219,8 +258,7 @@ static void CopyBox(Box *box)
     const std::string copy = FormatBoxCopy(box->title, box->text, kButtonLabel);
     GtkClipboard *clipboard = gtk_widget_get_clipboard(box->window, GDK_SELECTION_CLIPBOARD);
     gtk_clipboard_set_text(clipboard, copy.c_str(), static_cast<gint>(copy.size()));
-    gtk_clipboard_set_can_store(clipboard, nullptr, 0);
-    box->copied = true;
+    gtk_clipboard_set_can_store(clipboard, nullptr, 0); // gtk_main hands it on at its end
 }
 
 // Runs before the focused widget sees the key, so Enter closes the box even while the
@@ -257,10 +295,14 @@ static gboolean OnDeleteRequest(GtkWidget *, GdkEvent *, gpointer data)
     return FALSE;
 }
 
-// Nothing of the box runs after it has ended.
+// Nothing of the box runs after it has ended: no handler keeps the Box, which lives on
+// ShowGtkBox's stack, once the widgets may outlive it.
 static void EndBox(Box *box)
 {
     StopAppending(&box->body);
+    g_signal_handlers_disconnect_by_data(box->window, box);
+    g_signal_handlers_disconnect_by_data(box->button, box);
+    g_signal_handlers_disconnect_by_data(gtk_bin_get_child(GTK_BIN(box->scrolled)), box);
     if (box->bounding != 0) g_source_remove(box->bounding);
     box->bounding = 0;
     gtk_main_quit();
@@ -284,7 +326,7 @@ static void BuildBox(Box *box)
     box->window = NewBoxWindow(box);
     GtkWidget *icon = NewInformationIcon(box->facts.compactTheme, box->facts.scale);
     UseProgramIcon(box->facts.compactTheme, icon);
-    GtkWidget *button = NewOkButton(box);
+    GtkWidget *button = box->button = NewOkButton(box);
     GtkWidget *view = NewTextView(box);
     GtkWidget *scrolled = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scrolled), FALSE);
@@ -318,29 +360,34 @@ static void BuildBox(Box *box)
     gtk_widget_grab_focus(button);
 }
 
-static BoxEnd RunBox(Box *box)
+// gtk_main hands a copy on to a clipboard manager, if one runs, as it ends, so that
+// the copy outlives the box.
+static BoxEnd RunBox(Box *box, GdkDisplay *display)
 {
     gtk_widget_show(box->window);
+    gdk_display_sync(display); // the window is on the display: it answers
+    DisplayAnswered();
     gtk_main();
-    // Hand the copy to a clipboard manager, if one runs, so it outlives the box.
-    if (box->copied) gtk_clipboard_store(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
     return box->answered ? BoxEnd::Answered : BoxEnd::WindowDestroyed;
 }
 
+// text and caption are UTF-8 already, or in a UTF-8 (or ASCII) locale its bytes (box_text.h).
 BoxEnd ShowGtkBox(const char *text, const char *caption)
 {
-    PrepareProcess();
-    if (!gtk_init_check(nullptr, nullptr)) return BoxEnd::NoDisplay;
+    AwaitDisplay();
+    if (!gtk_init_check(nullptr, nullptr)) return WhyNoDisplay();
     GdkDisplay *display = gdk_display_get_default();
     ReportLostConnection(display);
     const BoxFacts facts = ProbeDisplay(display);
+    DisplayAnswered();
 
-    g_autofree gchar *body = ReadLocaleText(text);
-    g_autofree gchar *title = ReadLocaleText(caption);
+    g_autofree gchar *body = ReadUtf8OrWindows1252(text);
+    g_autofree gchar *title = ReadUtf8OrWindows1252(caption);
     Box box = {};
     box.facts = facts;
     box.title = title;
     box.text = body;
     BuildBox(&box);
-    return RunBox(&box);
+    AwaitDisplay();
+    return RunBox(&box, display);
 }
