@@ -11,7 +11,7 @@ packages=(
     xvfb xauth xdotool x11-utils x11-apps imagemagick
     icoutils zenity hyperfine zip unzip fonts-wine
     python3 gcc libx11-dev dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
-    weston xclip lintian dpkg-dev fakeroot file
+    weston xclip lintian dpkg-dev fakeroot file devscripts
     locales x11-xkb-utils
 )
 
