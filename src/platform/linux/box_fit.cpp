@@ -11,12 +11,12 @@ static const int kMeasuredBytes = 16 * 1024;
 // The box takes at most this share of the work area's width, and its text at most this
 // share of its height.
 static const int kLargestShareNumerator = 3, kLargestShareDenominator = 4;
-static const int kTitleBarRoom = 48;    // what a window manager's frame may add above the box
-static const int kMinimumWidth = 240;   // of a wrapped text, where the work area has room
-static const int kWrapStepShare = 16;   // wrapping widths grow by this share of the work area
-static const int kFirstWrapShare = 3;   // from this share of the work area's width
-static const int kCloseButtonRoom = 48; // beside the title, on either side of it
-static const int kBoldWidening = 8;     // a bold title is about an eighth wider
+static const int kTitleBarRoom = 48;  // what a window manager's frame may add above the box
+static const int kMinimumWidth = 240; // of a wrapped text, where the work area has room
+static const int kWrapStepShare = 16; // wrapping widths grow by this share of the work area
+static const int kFirstWrapShare = 3; // from this share of the work area's width
+// A title bar's font may be bold and larger than the window's: IceWM's is a fifth larger.
+static const int kTitleFontWidening = 3; // so a title is counted a third wider
 
 int LeadingLength(const char *text)
 {
@@ -152,13 +152,18 @@ TextArea FitTextArea(GtkWidget *view, const char *text, int length, bool whole,
                     scrollsDown || area.height > tallestText, scrollsAcross};
 }
 
-int WidthForTitle(GtkWidget *window, const char *title, GdkRectangle workArea)
+int WidestBox(GdkRectangle workArea)
+{
+    return LargestShareOf(workArea.width);
+}
+
+int WidthForTitle(GtkWidget *window, const char *title, GdkRectangle workArea, int titleRoom)
 {
     // In the window's own font: loading the bold one only to measure would cost more
     // than the rest of the measuring.
     g_autoptr(PangoLayout) layout = gtk_widget_create_pango_layout(window, title);
     int width = 0;
     pango_layout_get_pixel_size(layout, &width, nullptr);
-    width += width / kBoldWidening;
-    return MIN(width + 2 * kCloseButtonRoom, LargestShareOf(workArea.width));
+    width += width / kTitleFontWidening;
+    return MIN(width + 2 * titleRoom, WidestBox(workArea));
 }

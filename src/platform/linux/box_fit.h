@@ -36,6 +36,11 @@ struct TextArea
 TextArea FitTextArea(GtkWidget *view, const char *text, int length, bool whole,
                      GdkRectangle workArea, BoxChrome chrome);
 
-// The box's least width for its title: the title in the title bar's (bold) font, with
-// room for the close button, up to the widest box that workArea allows.
-int WidthForTitle(GtkWidget *window, const char *title, GdkRectangle workArea);
+// The box's least width for its title: the title in a title bar's font (bold, and up to
+// a fifth larger than the window's), with titleRoom pixels on each side of it for what
+// the title bar draws there (box_title_room.h), up to the widest box that workArea
+// allows.
+int WidthForTitle(GtkWidget *window, const char *title, GdkRectangle workArea, int titleRoom);
+
+// The widest box that workArea allows.
+int WidestBox(GdkRectangle workArea);

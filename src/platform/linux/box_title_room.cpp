@@ -1,0 +1,98 @@
+// The title bar's room, asked of the window manager with _NET_REQUEST_FRAME_EXTENTS:
+// it sets _NET_FRAME_EXTENTS on the unmapped window to the frame it will draw, which
+// the box waits for briefly. A window manager that does not offer the request (KWin,
+// i3), or does not answer in time, leaves the reserve.
+#include "box_title_room.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+
+static const int kButtonsPerSide = 3;  // an icon or menu and two buttons, or three buttons
+static const int kButtonRoom = 28;     // a title bar button with its spacing, at scale 1
+static const int kOwnCloseButton = 48; // GTK's own title bar: its close button and spacing
+static const int kFrameWaitMs = 250;   // for the window manager's answer
+static const int kFramePollMs = 5;
+
+// The frame's top less its bottom: the title bar's height in device pixels, 0 unknown.
+static int ReadTitleBarHeight(Display *display, Window window, Atom extents)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    int height = 0;
+    if (XGetWindowProperty(display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) == Success &&
+        type == XA_CARDINAL && format == 32 && count == 4)
+    {
+        const long *sides = reinterpret_cast<const long *>(data); // left, right, top, bottom
+        height = static_cast<int>(MAX(0L, sides[2] - sides[3]));
+    }
+    if (data != nullptr) XFree(data);
+    return height;
+}
+
+// The title bar's height that the window manager says it will draw, or 0.
+static int AskTitleBarHeight(GdkWindow *shown)
+{
+    GdkScreen *screen = gdk_window_get_screen(shown);
+    if (!gdk_x11_screen_supports_net_wm_hint(
+            screen, gdk_atom_intern_static_string("_NET_REQUEST_FRAME_EXTENTS")))
+        return 0;
+    Display *display = GDK_WINDOW_XDISPLAY(shown);
+    const Window window = GDK_WINDOW_XID(shown);
+    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+
+    XEvent request = {};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window;
+    request.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+    request.xclient.format = 32;
+    XSendEvent(display, GDK_WINDOW_XID(gdk_screen_get_root_window(screen)), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XFlush(display);
+    for (int waited = 0; waited < kFrameWaitMs; waited += kFramePollMs)
+    {
+        if (const int height = ReadTitleBarHeight(display, window, extents)) return height;
+        g_usleep(kFramePollMs * 1000);
+    }
+    return 0;
+}
+
+int TitleRoom(GtkWidget *window)
+{
+    GdkWindow *shown = gtk_widget_get_window(window);
+    if (!GDK_IS_X11_WINDOW(shown)) return kOwnCloseButton;
+    const int reserve = kButtonsPerSide * kButtonRoom;
+    const int bar = AskTitleBarHeight(shown) / gdk_window_get_scale_factor(shown);
+    return bar > 0 ? MIN(reserve, kButtonsPerSide * bar) : reserve;
+}
+
+static void FindHeaderBar(GtkWidget *child, gpointer found)
+{
+    if (GTK_IS_HEADER_BAR(child)) *static_cast<GtkWidget **>(found) = child;
+}
+
+void HoldOwnTitleBar(GtkWidget *window, const char *title, int widest)
+{
+    GtkWidget *bar = nullptr;
+    gtk_container_forall(GTK_CONTAINER(window), FindHeaderBar, &bar);
+    if (bar == nullptr) return;
+
+    // The header bar's own title asks for its whole width; this one for at most widest
+    // less the close button, in characters of its font.
+    GtkWidget *label = gtk_label_new(title);
+    gtk_label_set_single_line_mode(GTK_LABEL(label), TRUE);
+    gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+    gtk_style_context_add_class(gtk_widget_get_style_context(label), GTK_STYLE_CLASS_TITLE);
+    gtk_header_bar_set_custom_title(GTK_HEADER_BAR(bar), label);
+    PangoContext *context = gtk_widget_get_pango_context(label);
+    PangoFontMetrics *metrics = pango_context_get_metrics(context, nullptr, nullptr);
+    const int character =
+        MAX(1, PANGO_PIXELS(pango_font_metrics_get_approximate_char_width(metrics)));
+    pango_font_metrics_unref(metrics);
+    gtk_label_set_max_width_chars(GTK_LABEL(label),
+                                  MAX(1, (widest - 2 * kOwnCloseButton) / character));
+    gtk_widget_show(label);
+}
