@@ -16,8 +16,10 @@ button does), the others by turns. A desktop that is not installed is skipped (s
     desktops_test.py --program PATH --request-close PATH DESKTOP
 """
 
+import glob
 import json
 import os
+import pwd
 import re
 import shutil
 import subprocess
@@ -25,9 +27,10 @@ import sys
 import time
 from typing import Callable, NamedTuple
 
-from desktop import (ANSWERED, EXIT_TIMEOUT, START_TIMEOUT, Processes, driver_options,
-                     expect_equal, expect_quiet_ok, fail, run_reporting, run_tool,
-                     start_x_desktop, use_desktop, wait_for, wait_for_window)
+from desktop import (START_TIMEOUT, Accessible, Processes, accepts_connections,
+                     driver_options, expect_equal, expect_quiet_ok, fail, run_reporting,
+                     run_tool, start_session_bus, start_x_desktop, test_environment,
+                     use_desktop, wait_for, wait_for_window)
 
 SKIPPED = 77  # CTest's SKIP_RETURN_CODE for these tests
 
@@ -35,6 +38,10 @@ SKIPPED = 77  # CTest's SKIP_RETURN_CODE for these tests
 TITLES = (" World", " Disk monitor", " Disk C is almost full",
           " Backup of the home folder to the network drive has completed normally")
 TEXT = "Hello"
+# Far wider than the box may be: where GTK draws the title bar, the box keeps to three
+# quarters of the screen's width all the same, its title cut at the end.
+TOO_LONG_TITLE = " " + " ".join(f"word{number:03}" for number in range(19))[:149]
+WIDEST_BOX = 1024 * 3 // 4
 
 OCR_ENLARGING = "400%"
 DRAW_WAIT = 0.3  # seconds for a focused frame to be drawn as focused, once it is
@@ -43,6 +50,7 @@ DRAW_WAIT = 0.3  # seconds for a focused frame to be drawn as focused, once it i
 class Desktop(NamedTuple):
     needs: tuple  # programs that must be installed
     start: Callable  # (processes, scratch) -> the environment for programs on it
+    run: Callable  # (name, desktop, program, request_close, scratch): the row's checks
     tiling: bool = False  # the box must float there
 
 
@@ -217,8 +225,6 @@ def x11_title_readings(frame, bar, scratch, title):
     x, y, width, _ = frame
     shot = os.path.join(scratch, "title.png")
     run_tool("import", "-window", "root", "-crop", f"{width}x{bar}+{x}+{y}", "+repage", shot)
-    if os.environ.get("TELLBOX_KEEP_SHOTS"):
-        shutil.copy(shot, os.path.join(os.environ["TELLBOX_KEEP_SHOTS"], f"{time.time()}.png"))
     return title_readings(shot, scratch, title)
 
 
@@ -238,7 +244,8 @@ def answer_x11(index, window, request_close):
         run_tool(request_close, "--window-manager", window)
 
 
-def run_x11_row(name, desktop, program, request_close, scratch):
+
+def box_on_x11(name, desktop, program, request_close, scratch):
     with Processes() as processes:
         env = desktop.start(processes, scratch)
         for index, title in enumerate(TITLES):
@@ -255,20 +262,238 @@ def run_x11_row(name, desktop, program, request_close, scratch):
             expect_quiet_ok(process, stderr, f"{name}: the box of {title.strip()!r} stayed open")
 
 
+# ---- Wayland compositors ----------------------------------------------------------
+
+def private_directory(path, owner=None):
+    os.mkdir(path, 0o700)
+    if owner is not None:
+        os.chown(path, owner.pw_uid, owner.pw_gid)
+    return path
+
+
+def wait_for_socket(what, path_pattern, server, log_path):
+    """The first path matching path_pattern that takes connections; fails should the
+    server end first."""
+    def ready():
+        if server.poll() is not None:
+            with open(log_path, "rb") as output:
+                fail(f"{what} ended with {server.returncode}: "
+                     f"{output.read().decode(errors='replace')[-2000:]}")
+        found = [path for path in glob.glob(path_pattern)
+                 if not path.endswith(".lock") and accepts_connections(path)]
+        return found[0] if found else None
+    return wait_for(f"{what}'s socket", ready, 2 * START_TIMEOUT)
+
+
+WESTON_CONFIG = """[core]
+idle-time=0
+[shell]
+background-color=0xff000000
+panel-position=none
+animation=none
+close-animation=none
+startup-animation=none
+focus-animation=none
+"""
+WESTON_SOCKET = "tellbox-weston"
+OUTSIDE_STRIP = 32  # the Xvfb's rows below Weston's window of 1024x768
+OUTSIDE_WESTON = ("10", str(768 + OUTSIDE_STRIP // 2))
+WESTON_CORNER = ("1023", "767")
+
+
+def start_nested_weston(processes, scratch):
+    """Weston in a window on an Xvfb of its own, a strip taller, whose keyboard and
+    pointer it takes and whose screen shows Weston's: black, no panel. The environment for programs on Weston."""
+    runtime = private_directory(os.path.join(scratch, "runtime"))
+    x_env = start_x_desktop(processes, runtime, 1024, 768 + OUTSIDE_STRIP, bus=False)
+    use_desktop(x_env)
+    config = os.path.join(scratch, "weston.ini")
+    with open(config, "w") as file:
+        file.write(WESTON_CONFIG)
+    log_path = os.path.join(scratch, "weston.log")
+    with open(log_path, "wb") as log:
+        weston = processes.start(
+            ["weston", "--backend=x11-backend.so", "--use-pixman", f"--socket={WESTON_SOCKET}",
+             f"--config={config}", "--width=1024", "--height=768"],
+            env=x_env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+    wait_for_socket("weston", os.path.join(runtime, WESTON_SOCKET), weston, log_path)
+    # The pointer into Weston's window from outside it, as Weston follows it only once it
+    # has entered, to a corner out of the way; there the window has the keyboard too.
+    run_tool("xdotool", "mousemove", *OUTSIDE_WESTON, "sleep", POINTER_SETTLE,
+             "mousemove", *WESTON_CORNER)
+    env = test_environment(XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY=WESTON_SOCKET,
+                           HOME=private_directory(os.path.join(scratch, "home")))
+    env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(processes, env)
+    # Here: the bus, for reading the box, and the Xvfb, for xdotool and import.
+    use_desktop({**env, "DISPLAY": x_env["DISPLAY"]})
+    return env
+
+
+CSD_TITLE_BAR = 37  # GTK's own title bar's height
+CSD_CLOSE_BUTTON = (18, 17)  # from the title bar's right end and its top
+POINTER_SETTLE = "0.2"  # seconds between moving the pointer and clicking
+
+
+def lit_area(shot):
+    """x, y, width, height of the largest light patch on the screenshot: the box, on
+    Weston's black screen (its pointer is a far smaller one)."""
+    found = run_tool("convert", shot, "-threshold", "25%", "-define",
+                     "connected-components:verbose=true", "-connected-components", "8",
+                     "null:").decode()
+    patches = [[int(number) for number in match] for match in re.findall(
+        r"(\d+)x(\d+)\+(\d+)\+(\d+) \S+ (\d+) (?:srgb\(255,255,255\)|gray\(255\)|white)", found)]
+    if not patches:
+        fail("nothing is lit on Weston's screen")
+    width, height, x, y, _ = max(patches, key=lambda patch: patch[4])
+    return x, y, width, height
+
+
+def check_active(pid):
+    box = Accessible(pid)
+    wait_for("the box to be active", lambda: box.window.get_state_set().contains(
+        box.atspi.StateType.ACTIVE))
+
+
+def box_on_weston(name, desktop, program, request_close, scratch):
+    with Processes() as processes:
+        env = desktop.start(processes, scratch)
+        for index, title in enumerate(TITLES):
+            process, stderr = start_box(processes, program, title, scratch, env)
+            check_active(process.pid)
+            time.sleep(DRAW_WAIT)
+            shot = os.path.join(scratch, "screen.png")
+            run_tool("import", "-window", "root", shot)
+            x, y, width, height = lit_area(shot)
+            if x <= 0 or y <= 0 or x + width >= 1024 or y + height >= 768:
+                fail(f"the box ({x}, {y}, {width}, {height}) is not inside the screen")
+            title_shot = os.path.join(scratch, "title.png")
+            run_tool("convert", shot, "-crop", f"{width}x{CSD_TITLE_BAR}+{x}+{y}", "+repage",
+                     title_shot)
+            check_title_whole(title, title_readings(title_shot, scratch, title))
+            if index % 2 == 0:
+                run_tool("xdotool", "key", "Return")
+            else:
+                right, down = CSD_CLOSE_BUTTON
+                run_tool("xdotool", "mousemove", str(x + width - right), str(y + down),
+                         "sleep", POINTER_SETTLE, "click", "1", "mousemove", *WESTON_CORNER)
+            expect_quiet_ok(process, stderr, f"{name}: the box of {title.strip()!r} stayed open")
+        check_width_capped(processes, program, scratch, env)
+
+
+def check_width_capped(processes, program, scratch, env):
+    process, stderr = start_box(processes, program, TOO_LONG_TITLE, scratch, env)
+    check_active(process.pid)
+    time.sleep(DRAW_WAIT)
+    shot = os.path.join(scratch, "screen.png")
+    run_tool("import", "-window", "root", shot)
+    width = lit_area(shot)[2]
+    if width > WIDEST_BOX:
+        fail(f"the box of a {len(TOO_LONG_TITLE)}-character title is {width} px wide, "
+             f"more than {WIDEST_BOX}")
+    run_tool("xdotool", "key", "Return")
+    expect_quiet_ok(process, stderr, "the box of the too long title stayed open")
+
+
+SWAY_CONFIG = """# The box alone on sway: one headless output of 1024x768, no bar.
+output HEADLESS-1 resolution 1024x768
+font pango:DejaVu Sans 10
+focus_follows_mouse no
+"""
+UNPRIVILEGED = "nobody"  # who runs sway when the tests run as root, as sway refuses root
+KEY_DELAY_MS = "300"  # for a new virtual keyboard's keymap to reach the box, else its key is lost
+
+
+def start_sway(processes, scratch):
+    """A headless sway drawn in memory (pixman); as root, it runs as UNPRIVILEGED, in
+    directories of that user's."""
+    owner = pwd.getpwnam(UNPRIVILEGED) if os.geteuid() == 0 else None
+    os.chmod(scratch, 0o711)  # the user may reach the directories below
+    runtime = private_directory(os.path.join(scratch, "runtime"), owner)
+    home = private_directory(os.path.join(scratch, "home"), owner)
+    config = os.path.join(scratch, "sway.conf")
+    with open(config, "w") as file:
+        file.write(SWAY_CONFIG)
+    os.chmod(config, 0o644)
+    env = test_environment(XDG_RUNTIME_DIR=runtime, HOME=home, WLR_BACKENDS="headless",
+                           WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1")
+    as_user = [] if owner is None else ["setpriv", f"--reuid={owner.pw_uid}",
+                                        f"--regid={owner.pw_gid}", "--clear-groups"]
+    log_path = os.path.join(scratch, "sway.log")
+    with open(log_path, "wb") as log:
+        sway = processes.start([*as_user, "sway", "-c", config], env=env,
+                               stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+    socket = wait_for_socket("sway", os.path.join(runtime, "wayland-*"), sway, log_path)
+    env["WAYLAND_DISPLAY"] = os.path.basename(socket)
+    env["SWAYSOCK"] = wait_for_socket("sway", os.path.join(runtime, "sway-ipc.*.sock"), sway,
+                                      log_path)
+    env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(processes, env)
+    use_desktop(env)
+    return env
+
+
+def sway_node(pid):
+    """The tree's node of the process's window, with whether it floats, or None."""
+    tree = json.loads(run_tool("swaymsg", "-t", "get_tree"))
+
+    def find(node, floating):
+        if node.get("pid") == pid:
+            return node, floating
+        for child in node.get("nodes", []):
+            found = find(child, floating)
+            if found:
+                return found
+        for child in node.get("floating_nodes", []):
+            found = find(child, True)
+            if found:
+                return found
+        return None
+    return find(tree, False)
+
+
+def box_on_sway(name, desktop, program, request_close, scratch):
+    with Processes() as processes:
+        env = desktop.start(processes, scratch)
+        for index, title in enumerate(TITLES):
+            process, stderr = start_box(processes, program, title, scratch, env)
+            node, floating = wait_for("the box in sway's tree", lambda: sway_node(process.pid))
+            wait_for("the box to have the focus", lambda: sway_node(process.pid)[0]["focused"])
+            expect_equal("the box floats", floating, True)
+            node, _ = sway_node(process.pid)
+            rect, deco = node["rect"], node["deco_rect"]
+            if rect["x"] < 0 or deco["y"] < 0 or rect["x"] + rect["width"] > 1024 or \
+                    rect["y"] + rect["height"] > 768:
+                fail(f"the box {rect} with its title bar {deco} is not inside the screen")
+            time.sleep(DRAW_WAIT)
+            shot = os.path.join(scratch, "title.png")
+            run_tool("grim", "-g", f"{deco['x']},{deco['y']} {deco['width']}x{deco['height']}",
+                     shot)
+            check_title_whole(title, title_readings(shot, scratch, title))
+            if index % 2 == 0:
+                run_tool("wtype", "-s", KEY_DELAY_MS, "-k", "Return")
+            else:  # what a close button does: the compositor asks the window to close
+                run_tool("swaymsg", f"[pid={process.pid}] kill")
+            expect_quiet_ok(process, stderr, f"{name}: the box of {title.strip()!r} stayed open")
+
+
 I3_CONFIG = """# The box alone on i3: no bar, no first-start wizard.
 font pango:DejaVu Sans 10
 focus_follows_mouse no
 """
 
 DESKTOPS = {
-    "openbox": Desktop(("openbox",), start_window_manager(["openbox"])),
-    "xfwm4": Desktop(("xfwm4",), start_window_manager(["xfwm4", "--compositor=off"])),
-    "icewm": Desktop(("icewm",), start_window_manager(["icewm"])),
+    "openbox": Desktop(("openbox",), start_window_manager(["openbox"]), box_on_x11),
+    "xfwm4": Desktop(("xfwm4",), start_window_manager(["xfwm4", "--compositor=off"]),
+                     box_on_x11),
+    "icewm": Desktop(("icewm",), start_window_manager(["icewm"]), box_on_x11),
     "i3": Desktop(("i3", "i3-msg"), start_window_manager(["i3", "-c", "{config}"],
-                                                         config=I3_CONFIG), tiling=True),
+                                                         config=I3_CONFIG),
+                  box_on_x11, tiling=True),
     "kwin_x11": Desktop(("kwin_x11",), start_window_manager(
-        ["kwin_x11"], {"KWIN_COMPOSE": "N", "QT_QPA_PLATFORM": "xcb"})),
-    "mutter_x11": Desktop(("mutter",), start_window_manager(["mutter", "--x11"])),
+        ["kwin_x11"], {"KWIN_COMPOSE": "N", "QT_QPA_PLATFORM": "xcb"}), box_on_x11),
+    "mutter_x11": Desktop(("mutter",), start_window_manager(["mutter", "--x11"]), box_on_x11),
+    "weston": Desktop(("weston", "Xvfb"), start_nested_weston, box_on_weston),
+    "sway": Desktop(("sway", "swaymsg", "wtype", "grim"), start_sway, box_on_sway,
+                    tiling=True),
 }
 
 COMMON_NEEDS = ("tesseract", "convert", "import", "xdotool", "xprop", "xwininfo", "xdpyinfo")
@@ -290,7 +515,7 @@ def main():
     if missing:
         print(f"skipped {options.case}: not installed: {', '.join(missing)}")
         return SKIPPED
-    return run_reporting(options.case, "tellbox-desktops-", lambda scratch: run_x11_row(
+    return run_reporting(options.case, "tellbox-desktops-", lambda scratch: desktop.run(
         options.case, desktop, options.program, options.request_close, scratch))
 
 
