@@ -475,6 +475,85 @@ def box_on_sway(name, desktop, program, request_close, scratch):
             expect_quiet_ok(process, stderr, f"{name}: the box of {title.strip()!r} stayed open")
 
 
+MUTTER_SOCKET = "tellbox-mutter"
+REMOTE_DESKTOP = "org.gnome.Mutter.RemoteDesktop"
+KEYSYMS = {"Shift_L": 0xffe1, "Return": 0xff0d, "Alt_L": 0xffe9, "F4": 0xffc1}
+
+
+def start_headless_mutter(processes, scratch):
+    """mutter as a headless Wayland compositor with one virtual monitor, on a session bus
+    of its own (it needs one, and takes keys over it)."""
+    runtime = private_directory(os.path.join(scratch, "runtime"))
+    env = test_environment(XDG_RUNTIME_DIR=runtime,
+                           HOME=private_directory(os.path.join(scratch, "home")))
+    env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(processes, env)
+    use_desktop(env)
+    log_path = os.path.join(scratch, "mutter.log")
+    with open(log_path, "wb") as log:
+        mutter = processes.start(
+            ["mutter", "--headless", "--virtual-monitor", "1024x768", "--wayland", "--no-x11",
+             "--wayland-display", MUTTER_SOCKET],
+            env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+    wait_for_socket("mutter", os.path.join(runtime, MUTTER_SOCKET), mutter, log_path)
+    env["WAYLAND_DISPLAY"] = MUTTER_SOCKET
+    return env
+
+
+class MutterKeyboard:
+    """Keys into mutter through its remote desktop interface, over a session of this
+    connection's (a session ends with the connection that made it)."""
+
+    def __init__(self, address):
+        from gi.repository import Gio, GLib
+
+        self.variant = GLib.Variant
+        self.bus = Gio.DBusConnection.new_for_address_sync(
+            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        wait_for("mutter's remote desktop interface", lambda: self.call(
+            "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            "NameHasOwner", ("(s)", (REMOTE_DESKTOP,)))[0])
+        path = "/org/gnome/Mutter/RemoteDesktop"
+        self.session = self.call(REMOTE_DESKTOP, path, REMOTE_DESKTOP, "CreateSession")[0]
+        self.session_call("Start")
+        self.press("Shift_L")  # mutter drops a session's first key
+
+    def call(self, name, path, interface, method, args=None):
+        parameters = self.variant(*args) if args else None
+        return self.bus.call_sync(name, path, interface, method, parameters, None, 0, -1,
+                                  None).unpack()
+
+    def session_call(self, method, args=None):
+        return self.call(REMOTE_DESKTOP, self.session, f"{REMOTE_DESKTOP}.Session", method, args)
+
+    def key(self, name, down):
+        self.session_call("NotifyKeyboardKeysym", ("(ub)", (KEYSYMS[name], down)))
+
+    def press(self, *names):
+        """The keys down in turn, then up in reverse: a chord."""
+        for name in names:
+            self.key(name, True)
+        for name in reversed(names):
+            self.key(name, False)
+
+
+def box_on_headless_mutter(name, desktop, program, request_close, scratch):
+    # Without gnome-shell nothing tells where mutter put the window or shows its screen
+    # (its screen casts need PipeWire): this row checks the focus and the answers; the
+    # title bar is GTK's own, as on Weston, where it is read back.
+    with Processes() as processes:
+        env = desktop.start(processes, scratch)
+        keyboard = MutterKeyboard(env["DBUS_SESSION_BUS_ADDRESS"])
+        for index, title in enumerate(TITLES):
+            process, stderr = start_box(processes, program, title, scratch, env)
+            check_active(process.pid)
+            if index % 2 == 0:
+                keyboard.press("Return")
+            else:  # mutter's close binding: what its close button does
+                keyboard.press("Alt_L", "F4")
+            expect_quiet_ok(process, stderr, f"{name}: the box of {title.strip()!r} stayed open")
+
+
 I3_CONFIG = """# The box alone on i3: no bar, no first-start wizard.
 font pango:DejaVu Sans 10
 focus_follows_mouse no
@@ -494,6 +573,7 @@ DESKTOPS = {
     "weston": Desktop(("weston", "Xvfb"), start_nested_weston, box_on_weston),
     "sway": Desktop(("sway", "swaymsg", "wtype", "grim"), start_sway, box_on_sway,
                     tiling=True),
+    "mutter_wayland": Desktop(("mutter",), start_headless_mutter, box_on_headless_mutter),
 }
 
 COMMON_NEEDS = ("tesseract", "convert", "import", "xdotool", "xprop", "xwininfo", "xdpyinfo")

@@ -80,19 +80,20 @@ void HoldOwnTitleBar(GtkWidget *window, const char *title, int widest)
     gtk_container_forall(GTK_CONTAINER(window), FindHeaderBar, &bar);
     if (bar == nullptr) return;
 
-    // The header bar's own title asks for its whole width; this one for at most widest
-    // less the close button, in characters of its font.
+    // The header bar's own title asks for its whole width; this one for at most as many
+    // characters of its font as leave the bar no wider than widest.
     GtkWidget *label = gtk_label_new(title);
     gtk_label_set_single_line_mode(GTK_LABEL(label), TRUE);
     gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
     gtk_style_context_add_class(gtk_widget_get_style_context(label), GTK_STYLE_CLASS_TITLE);
     gtk_header_bar_set_custom_title(GTK_HEADER_BAR(bar), label);
-    PangoContext *context = gtk_widget_get_pango_context(label);
-    PangoFontMetrics *metrics = pango_context_get_metrics(context, nullptr, nullptr);
-    const int character =
-        MAX(1, PANGO_PIXELS(pango_font_metrics_get_approximate_char_width(metrics)));
-    pango_font_metrics_unref(metrics);
-    gtk_label_set_max_width_chars(GTK_LABEL(label),
-                                  MAX(1, (widest - 2 * kOwnCloseButton) / character));
     gtk_widget_show(label);
+    for (int chars = static_cast<int>(g_utf8_strlen(title, -1)), natural = 0; chars > 1; --chars)
+    {
+        gtk_label_set_max_width_chars(GTK_LABEL(label), chars);
+        gtk_widget_get_preferred_width(bar, nullptr, &natural);
+        if (natural <= widest) break;
+        // Straight to about the right count, then a character at a time.
+        chars = MIN(chars, 1 + static_cast<int>(static_cast<long>(chars) * widest / natural));
+    }
 }
