@@ -20,9 +20,9 @@ import subprocess
 import sys
 from typing import NamedTuple, Optional
 
-from desktop import (ANSWERED, EXIT_TIMEOUT, Accessible, Processes, driver_options, expect_equal,
-                     fail, numbered_lines, run_reporting, signal_group, start_wayland_desktop,
-                     use_desktop, wait_for_text)
+from desktop import (ANSWERED, EXIT_TIMEOUT, Accessible, Processes, expect_equal, fail,
+                     numbered_lines, run_driver, signal_group, start_wayland_desktop, use_desktop,
+                     wait_for_text)
 
 LOST_COMPOSITOR = b"tellbox: lost the connection to the Wayland compositor\n"
 
@@ -99,7 +99,7 @@ def accessible_box(tellbox, stderr):
         raise
 
 
-def run_case(case, program, scratch):
+def run_case(case, options, scratch):
     runtime = os.path.join(scratch, "runtime")
     os.mkdir(runtime, 0o700)
     with Processes() as processes:
@@ -107,7 +107,7 @@ def run_case(case, program, scratch):
         use_desktop(env)
 
         with open(os.path.join(scratch, "stderr"), "w+b") as stderr:
-            tellbox = processes.start([program, *case.args], env=env,
+            tellbox = processes.start([options.program, *case.args], env=env,
                                       stdout=subprocess.DEVNULL, stderr=stderr)
             box = accessible_box(tellbox, stderr)
             expect_equal("accessible name", box.window.get_name(), case.title)
@@ -139,15 +139,5 @@ def run_case(case, program, scratch):
                 fail(f"expected exit status {ANSWERED}: {ended_early(tellbox, stderr)}")
 
 
-def main():
-    parsed = driver_options(__doc__.splitlines()[0], CASES, {"program": "the tellbox to test"})
-    if parsed is None:
-        return 0
-    options, _ = parsed
-
-    return run_reporting(options.case, "tellbox-wayland-test-",
-                         lambda scratch: run_case(CASES[options.case], options.program, scratch))
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_driver(__doc__, CASES, {"program": "the tellbox to test"}, run_case))

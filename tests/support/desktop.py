@@ -5,8 +5,8 @@ A test driver starts, inside a Processes block, an Xvfb (start_x_desktop) or a W
 headless or with a seat (start_wayland_desktop), each with a session bus that starts
 the accessibility bus on demand; every server is stopped when the block ends. It then
 finds the box by its process (wait_for_window, Accessible) and reads it over AT-SPI.
-driver_options parses the command line all drivers share: --list, or the options they
-need and a case.
+run_driver is a driver's whole main(): the command line all drivers share (--list, or
+the options they need and a case), then the case run in a scratch directory.
 
 Run as a program, it runs one command on such a desktop, for the shell scripts:
 
@@ -440,6 +440,19 @@ def driver_options(description, cases, needed, before_list=()):
     if options.case not in found:
         parser.error(f"no case {options.case!r} (any more): reconfigure")
     return options, found
+
+
+def run_driver(doc, cases, needed, run_case, before_list=()):
+    """A test driver's whole main(): its command line (driver_options, described by the
+    first line of doc), then run_case(case, options, scratch) for the case it names, in
+    a scratch directory of its own, reported by run_reporting. Returns the exit status."""
+    parsed = driver_options(doc.splitlines()[0], cases, needed, before_list)
+    if parsed is None:
+        return 0
+    options, found = parsed
+    prefix = f"tellbox-{os.path.splitext(os.path.basename(sys.argv[0]))[0]}-"
+    return run_reporting(options.case, prefix,
+                         lambda scratch: run_case(found[options.case], options, scratch))
 
 
 def screen_size(text):

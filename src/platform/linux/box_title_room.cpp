@@ -13,33 +13,41 @@ static const int kButtonRoom = 28;     // a title bar button with its spacing, a
 static const int kOwnCloseButton = 48; // GTK's own title bar: its close button and spacing
 static const int kFrameWaitMs = 250;   // for the window manager's answer
 static const int kFramePollMs = 5;
+static const int kLargerTitleFont = 5; // a title font up to a fifth wider than the window's
 
-// The frame's top less its bottom: the title bar's height in device pixels, 0 unknown.
-static int ReadTitleBarHeight(Display *display, Window window, Atom extents)
+// The frame that the window manager says it will draw: left, right, top, bottom.
+struct Frame
+{
+    long sides[4];
+    bool known;
+};
+
+static Frame ReadFrame(Display *display, Window window, Atom extents)
 {
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
-    int height = 0;
+    Frame frame = {{0, 0, 0, 0}, false};
     if (XGetWindowProperty(display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format,
                            &count, &after, &data) == Success &&
         type == XA_CARDINAL && format == 32 && count == 4)
     {
-        const long *sides = reinterpret_cast<const long *>(data); // left, right, top, bottom
-        height = static_cast<int>(MAX(0L, sides[2] - sides[3]));
+        const long *sides = reinterpret_cast<const long *>(data);
+        frame = {{sides[0], sides[1], sides[2], sides[3]}, sides[2] > sides[3]};
     }
     if (data != nullptr) XFree(data);
-    return height;
+    return frame;
 }
 
-// The title bar's height that the window manager says it will draw, or 0.
-static int AskTitleBarHeight(GdkWindow *shown)
+// The frame, in device pixels, where the window manager tells it in time.
+static Frame AskFrame(GdkWindow *shown)
 {
+    const Frame unknown = {{0, 0, 0, 0}, false};
     GdkScreen *screen = gdk_window_get_screen(shown);
     if (!gdk_x11_screen_supports_net_wm_hint(
             screen, gdk_atom_intern_static_string("_NET_REQUEST_FRAME_EXTENTS")))
-        return 0;
+        return unknown;
     Display *display = GDK_WINDOW_XDISPLAY(shown);
     const Window window = GDK_WINDOW_XID(shown);
     const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
@@ -54,19 +62,24 @@ static int AskTitleBarHeight(GdkWindow *shown)
     XFlush(display);
     for (int waited = 0; waited < kFrameWaitMs; waited += kFramePollMs)
     {
-        if (const int height = ReadTitleBarHeight(display, window, extents)) return height;
+        const Frame frame = ReadFrame(display, window, extents);
+        if (frame.known) return frame;
         g_usleep(kFramePollMs * 1000);
     }
-    return 0;
+    return unknown;
 }
 
-int TitleRoom(GtkWidget *window)
+TitleBarRoom MeasureTitleBar(GtkWidget *window, int titleWidth)
 {
     GdkWindow *shown = gtk_widget_get_window(window);
-    if (!GDK_IS_X11_WINDOW(shown)) return kOwnCloseButton;
+    if (!GDK_IS_X11_WINDOW(shown)) return TitleBarRoom{2 * kOwnCloseButton, -1};
     const int reserve = kButtonsPerSide * kButtonRoom;
-    const int bar = AskTitleBarHeight(shown) / gdk_window_get_scale_factor(shown);
-    return bar > 0 ? MIN(reserve, kButtonsPerSide * bar) : reserve;
+    const Frame frame = AskFrame(shown);
+    const int scale = gdk_window_get_scale_factor(shown);
+    const int bar = static_cast<int>(frame.sides[2] - frame.sides[3]) / scale;
+    const int side = frame.known ? MIN(reserve, kButtonsPerSide * bar) : reserve;
+    const int above = frame.known ? static_cast<int>(frame.sides[2] + frame.sides[3]) / scale : -1;
+    return TitleBarRoom{2 * side + titleWidth / kLargerTitleFont, above};
 }
 
 static void FindHeaderBar(GtkWidget *child, gpointer found)
