@@ -35,7 +35,7 @@ def with_margin(x, y, width, height):
 
 def shoot_x11(process, path):
     window, _ = wait_for_window(process, "tellbox")
-    matrix.check_focused(window)
+    matrix.check_focused(window, "")
     frame, _ = matrix.frame_of(window)
     time.sleep(matrix.DRAW_WAIT)
     run_tool("import", "-window", "root", "-crop", with_margin(*frame), "+repage", path)

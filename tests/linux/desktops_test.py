@@ -44,6 +44,7 @@ TOO_LONG_TITLE = " " + " ".join(f"word{number:03}" for number in range(19))[:149
 WIDEST_BOX = 1024 * 3 // 4
 
 OCR_ENLARGING = "400%"
+OCR_TIMEOUT = 60.0  # seconds for tesseract to read one crop, on a loaded machine
 DRAW_WAIT = 0.3  # seconds for a focused frame to be drawn as focused, once it is
 
 
@@ -157,14 +158,15 @@ def check_inside_work_area(frame):
         fail(f"the frame {frame} is not inside the work area {tuple(area)}")
 
 
-def check_focused(window):
+def check_focused(window, title):
     def focused():
         active = numbers(root_property("_NET_ACTIVE_WINDOW"))
         return active and active[0] == int(window, 0)
     try:
         wait_for("the box to have the focus", focused)
     except AssertionError:
-        fail(f"the box is not focused: _NET_ACTIVE_WINDOW {root_property('_NET_ACTIVE_WINDOW')}")
+        fail(f"the box of {title.strip()!r} is not focused: _NET_ACTIVE_WINDOW "
+             f"{root_property('_NET_ACTIVE_WINDOW')}")
 
 
 def i3_floats(window):
@@ -204,8 +206,10 @@ def title_readings(shot, scratch, title):
         for negate in ([], ["-negate"]):
             prepared = os.path.join(scratch, f"title-{name}{'-negated' if negate else ''}.png")
             run_tool("convert", shot, *grey, "-resize", OCR_ENLARGING, *negate, prepared)
+            # One thread: tesseract's threads only crowd a busy machine, many times slower.
             result = subprocess.run(["tesseract", prepared, "stdout", "--psm", "7"],
-                                    capture_output=True, timeout=START_TIMEOUT)
+                                    capture_output=True, timeout=OCR_TIMEOUT,
+                                    env={**os.environ, "OMP_THREAD_LIMIT": "1"})
             readings.append(result.stdout.decode(errors="replace").strip())
             if shows_whole(title, readings[-1]):
                 return readings
@@ -251,7 +255,7 @@ def box_on_x11(name, desktop, program, request_close, scratch):
         for index, title in enumerate(TITLES):
             process, stderr = start_box(processes, program, title, scratch, env)
             window, _ = wait_for_window(process, "tellbox")
-            check_focused(window)
+            check_focused(window, title)
             frame, bar = wait_for("the frame", lambda: frame_of(window))
             check_inside_work_area(frame)
             if desktop.tiling:
