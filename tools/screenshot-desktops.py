@@ -19,7 +19,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path[:0] = [os.path.join(ROOT, "tests", "support"), os.path.join(ROOT, "tests", "linux")]
 
 import desktops_test as matrix  # noqa: E402
-from desktop import Processes, run_tool, wait_for, wait_for_window  # noqa: E402
+from desktop import Processes, run_tool, wait_for_window  # noqa: E402
 
 BOXES = ('"Disk C: 90% full,\\nplease clean up", Disk monitor',
          "The copy is complete.," + matrix.TITLES[-1])
@@ -51,9 +51,7 @@ def shoot_weston(process, path):
 
 
 def shoot_sway(process, path):
-    wait_for("the box in sway's tree", lambda: matrix.sway_node(process.pid))
-    wait_for("the box to have the focus", lambda: matrix.sway_node(process.pid)[0]["focused"])
-    node, _ = matrix.sway_node(process.pid)
+    node, _ = matrix.wait_for_sway_box(process.pid)
     rect, deco = node["rect"], node["deco_rect"]
     time.sleep(matrix.DRAW_WAIT)
     top = deco["y"]

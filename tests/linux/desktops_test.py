@@ -454,15 +454,24 @@ def sway_node(pid):
     return find(tree, False)
 
 
+def wait_for_sway_box(pid):
+    """The box's node and whether it floats, once it has the focus and its title bar."""
+    def placed():
+        found = sway_node(pid)
+        if found and found[0]["focused"] and found[0]["deco_rect"]["width"] > 0 and \
+                found[0]["deco_rect"]["height"] > 0:
+            return found
+        return None
+    return wait_for("the box focused, with its title bar, in sway's tree", placed)
+
+
 def box_on_sway(name, desktop, program, request_close, scratch):
     with Processes() as processes:
         env = desktop.start(processes, scratch)
         for index, title in enumerate(TITLES):
             process, stderr = start_box(processes, program, title, scratch, env)
-            node, floating = wait_for("the box in sway's tree", lambda: sway_node(process.pid))
-            wait_for("the box to have the focus", lambda: sway_node(process.pid)[0]["focused"])
+            node, floating = wait_for_sway_box(process.pid)
             expect_equal("the box floats", floating, True)
-            node, _ = sway_node(process.pid)
             rect, deco = node["rect"], node["deco_rect"]
             if rect["x"] < 0 or deco["y"] < 0 or rect["x"] + rect["width"] > 1024 or \
                     rect["y"] + rect["height"] > 768:
