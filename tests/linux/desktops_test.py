@@ -45,6 +45,9 @@ WIDEST_BOX = 1024 * 3 // 4
 
 OCR_ENLARGING = "400%"
 OCR_TIMEOUT = 60.0  # seconds for tesseract to read one crop, on a loaded machine
+PROBE_TRIES = 5
+PROBE_TIMEOUT = 3.0  # seconds for a new window to get the focus, once the manager is up
+POLL = 0.05
 DRAW_WAIT = 0.3  # seconds for a focused frame to be drawn as focused, once it is
 
 
@@ -105,8 +108,41 @@ def start_window_manager(command, extra_env=None, config=None):
                          f"{output.read().decode(errors='replace')[-2000:]}")
             return root_property("_NET_SUPPORTING_WM_CHECK") is not None
         wait_for(f"{command[0]} to manage the screen", managing, 2 * START_TIMEOUT)
+        wait_until_focusing_new_windows(processes, env, command[0])
         return env
     return start
+
+
+def visible_window_named(name):
+    """The first visible window whose class has that name (xlogo sets no _NET_WM_PID)."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--classname", name],
+                           capture_output=True, timeout=START_TIMEOUT)
+    windows = found.stdout.split()
+    return windows[0].decode() if found.returncode == 0 and windows else None
+
+
+def wait_until_focusing_new_windows(processes, env, what):
+    """Until a new window (xlogo's) gets the focus: a window manager that is still
+    starting takes a window mapped meanwhile for one it found there, and leaves it
+    unfocused; so a probe that is not shown and focused soon is tried again."""
+    outcomes = []
+    for _ in range(PROBE_TRIES):
+        probe = processes.start(["xlogo"], env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        deadline = time.monotonic() + PROBE_TIMEOUT
+        window, focused = None, False
+        while time.monotonic() < deadline and probe.poll() is None and not focused:
+            window = window or visible_window_named("xlogo")
+            active = numbers(root_property("_NET_ACTIVE_WINDOW")) if window else []
+            focused = bool(active) and active[0] == int(window, 0)
+            time.sleep(POLL)
+        probe.kill()
+        _, errors = probe.communicate()
+        if focused:
+            return
+        outcomes.append(f"window {window}, status {probe.returncode}, "
+                        f"stderr {errors.decode(errors='replace').strip()!r}")
+    fail(f"{what} focuses no new window: {'; '.join(outcomes)}")
 
 
 def geometry_of(window):
@@ -307,7 +343,8 @@ WESTON_CORNER = ("1023", "767")
 
 def start_nested_weston(processes, scratch):
     """Weston in a window on an Xvfb of its own, a strip taller, whose keyboard and
-    pointer it takes and whose screen shows Weston's: black, no panel. The environment for programs on Weston."""
+    pointer it takes and whose screen shows Weston's: black, no panel, no animations.
+    Returns the environment for programs on Weston."""
     runtime = private_directory(os.path.join(scratch, "runtime"))
     x_env = start_x_desktop(processes, runtime, 1024, 768 + OUTSIDE_STRIP, bus=False)
     use_desktop(x_env)
@@ -589,7 +626,8 @@ DESKTOPS = {
     "mutter_wayland": Desktop(("mutter",), start_headless_mutter, box_on_headless_mutter),
 }
 
-COMMON_NEEDS = ("tesseract", "convert", "import", "xdotool", "xprop", "xwininfo", "xdpyinfo")
+COMMON_NEEDS = ("tesseract", "convert", "import", "xdotool", "xprop", "xwininfo", "xdpyinfo",
+                "xlogo")
 
 
 def missing_programs(desktop):
