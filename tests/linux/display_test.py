@@ -10,9 +10,9 @@ Then it closes the box the case's way and checks the exit status (0: answered) a
 empty stderr; a case whose box ends unanswered (the X server ends, the client is killed,
 the window is destroyed) checks status 1 and the one line on stderr that says so. A
 case may also set the screen's size, GDK's scale, a user style sheet, a locale made
-for the run with localedef, a second keyboard layout, a key held down from before the
-box opened, or hide and show the box again before it is read. The no_display case
-runs tellbox with no display at all.
+for the run with localedef, keyboard layouts, a key held down from before the box
+opened, or hide and show the box again before it is read. The cases without a window
+run tellbox with no display at all, or with one that does not answer or refuses it.
 
     display_test.py --list
     display_test.py --program PATH --request-close PATH CASE
@@ -20,6 +20,7 @@ runs tellbox with no display at all.
 
 import os
 import re
+import secrets
 import signal
 import subprocess
 import sys
@@ -27,11 +28,13 @@ import time
 from dataclasses import dataclass, field
 from typing import Optional
 
+import endings
 import usage
 from desktop import (EXIT_TIMEOUT, SETTLE_TIMEOUT, START_TIMEOUT, Accessible, Processes,
-                     body_of, expect_equal, expect_quiet_ok, fail, numbered_lines, run_driver,
-                     run_tool, signal_group, start_x_desktop, test_environment, title_of,
-                     use_desktop, visible_window_of, wait_for, wait_for_text, wait_for_window)
+                     accepts_connections, body_of, expect_equal, expect_quiet_ok, fail,
+                     numbered_lines, run_driver, run_tool, signal_group, start_x_desktop,
+                     test_environment, title_of, use_desktop, visible_window_of, wait_for,
+                     wait_for_text, wait_for_window)
 
 SCREEN = (1024, 768)  # without a window manager, the work area
 CENTRE_TOLERANCE = 3  # pixels: halving odd sizes, nothing more
@@ -39,10 +42,8 @@ HELD_KEY_WAIT = 0.5  # seconds for the box to act on a held key's repeats, were 
 REMAP_WAIT = 0.5  # seconds for the box to act on being shown again, were it to
 
 # The one line on stderr of a box that ended unanswered, by the way it ended.
-LOST_DISPLAY = b"tellbox: lost the connection to the display\n"
-DESTROYED = b"tellbox: the box's window was destroyed before it was answered\n"
-UNANSWERED = {"server_ends": LOST_DISPLAY, "client_killed": LOST_DISPLAY,
-              "destroyed": DESTROYED}
+UNANSWERED = {"server_ends": endings.LOST_DISPLAY, "client_killed": endings.LOST_DISPLAY,
+              "destroyed": endings.DESTROYED}
 RULE = "-" * 27  # the lines around each part of a copied box
 SYSTEM_LOCALES = ("C.UTF-8",)  # the rest are made for the run
 
@@ -169,7 +170,7 @@ class Sized(Shown):
 @dataclass(frozen=True)
 class Copied(Shown):
     """The key copies the box to the clipboard and leaves it open; with layouts, a keymap
-    of those whose second one's group is locked; shown_again times hidden and shown
+    of those (of two, the second one's group locked); shown_again times hidden and shown
     again before it is read."""
     key: str = "ctrl+c"
     layouts: Optional[str] = None
@@ -177,7 +178,7 @@ class Copied(Shown):
 
     def before_box(self):
         if self.layouts:
-            use_second_layout(self.layouts)
+            use_layouts(self.layouts)
 
     def before_reading(self, window, box):
         if self.shown_again:
@@ -197,6 +198,26 @@ class Held(Shown):
 
     def while_open(self, window, text, tellbox):
         check_held_key_ignored(window, tellbox, self.key)
+
+
+@dataclass(frozen=True)
+class Debugged(Shown):
+    """With G_MESSAGES_DEBUG=all, GLib's debug lines reach stderr; answered all the same."""
+
+    def environment(self, scratch):
+        return {"G_MESSAGES_DEBUG": "all"}
+
+    def end(self, window, button, box, request_close, processes, tellbox, stderr):
+        close_box(self.close, window, button, box, request_close)
+        try:
+            status = tellbox.wait(EXIT_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            fail(f"tellbox still runs {EXIT_TIMEOUT} s after {self.close}")
+        stderr.seek(0)
+        lines = stderr.read().splitlines()
+        expect_equal("exit status", status, 0)
+        if not any(b"-DEBUG: " in line for line in lines):
+            fail(f"no debug line on stderr: {lines[-5:]!r}")
 
 
 @dataclass(frozen=True)
@@ -268,6 +289,15 @@ IN_LOCALES = {
                               locale="en_US.ISO-8859-1"),
     "koi8r_locale": InLocale(["Привет, мир".encode("koi8_r")], " мир".encode(), "Привет",
                              locale="ru_RU.KOI8-R"),
+    # Double-byte charsets, where a character's second byte may be 0x5C, the backslash:
+    # the character stays whole, and a backslash of its own still escapes.
+    "shift_jis_second_byte_backslash": InLocale(
+        ["予n定\\nソt十r, 予定".encode("shift_jis")], " 予定".encode(), "予n定\nソt十r",
+        locale="ja_JP.SHIFT_JIS"),
+    "big5_second_byte_backslash": InLocale(["許n\\t許, 許可".encode("big5")], " 許可".encode(),
+                                           "許n\t許", locale="zh_TW.BIG5"),
+    "gb18030_second_byte_backslash": InLocale(["乗n, 乗".encode("gb18030")], " 乗".encode(),
+                                              "乗n", locale="zh_CN.GB18030"),
 }
 
 # The information icon, where there is one to be found.
@@ -332,6 +362,15 @@ COPIED = {
     # Ctrl+C is the key, whichever layout is active.
     "copy_ctrl_c_in_a_second_layout": Copied(COPIED_ARGS, b" Menu & more", COPIED_TEXT,
                                              key="ctrl+Cyrillic_es", layouts="us,ru"),
+    # With no Latin layout at all, the key where C is on a US keyboard.
+    "copy_ctrl_c_russian_only": Copied(COPIED_ARGS, b" Menu & more", COPIED_TEXT,
+                                       key="ctrl+Cyrillic_es", layouts="ru"),
+    "copy_ctrl_c_greek_only": Copied(COPIED_ARGS, b" Menu & more", COPIED_TEXT,
+                                     key="ctrl+Greek_psi", layouts="gr"),
+    "copy_ctrl_c_hebrew_only": Copied(COPIED_ARGS, b" Menu & more", COPIED_TEXT,
+                                      key="ctrl+hebrew_bet", layouts="il"),
+    "copy_ctrl_c_arabic_only": Copied(COPIED_ARGS, b" Menu & more", COPIED_TEXT,
+                                      key="ctrl+Arabic_hamzaonwaw", layouts="ara"),
     # The tail of a long text goes in once, however often the box is shown.
     "long_text_shown_again": Copied([LOG_2000.encode() + b", Log"], b" Log", LOG_2000,
                                     key="ctrl+c", shown_again=2),
@@ -352,10 +391,36 @@ ENDED_UNANSWERED = {
                                    ending="destroyed"),
 }
 
-# Without any display: tellbox ends at once, status 1, one line on stderr.
-NO_DISPLAY = "no display"
+# What else reaches stderr.
+DEBUGGED = {
+    "debug_output_when_asked_for": Debugged([b"Debug, Log"], b" Log", "Debug"),
+}
 
-TABLES = (SHOWN, IN_LOCALES, ICONS, WRAPPED, FITTED, SIZED, COPIED, HELD, ENDED_UNANSWERED)
+
+@dataclass(frozen=True)
+class NoWindow:
+    """No window: tellbox ends by itself with status 1, nothing on stdout, and line on
+    stderr: all of it, or with others, last and once (Xlib's own lines come first).
+    display is what tellbox gets: "none" at all; "stopped", an Xvfb stopped with
+    SIGSTOP, which takes connections and never answers (then tellbox must have waited
+    endings.DISPLAY_WAIT seconds); "x_socket_as_wayland", WAYLAND_DISPLAY naming an
+    Xvfb's socket and no DISPLAY; "no_cookie", an Xvfb that asks for a cookie, and
+    XAUTHORITY without one."""
+    display: str
+    line: bytes
+    others: bool = False
+
+
+# No window at all: the display is missing, does not answer or refuses.
+NO_WINDOW = {
+    "no_display": NoWindow("none", endings.NO_DISPLAY),
+    "x_server_stopped": NoWindow("stopped", endings.DISPLAY_SILENT),
+    "wayland_display_is_an_x_socket": NoWindow("x_socket_as_wayland", endings.DISPLAY_REFUSED),
+    "no_x_cookie": NoWindow("no_cookie", endings.DISPLAY_REFUSED, others=True),
+}
+
+TABLES = (SHOWN, IN_LOCALES, ICONS, WRAPPED, FITTED, SIZED, COPIED, HELD, ENDED_UNANSWERED,
+          DEBUGGED, NO_WINDOW)
 
 
 def all_cases():
@@ -366,7 +431,6 @@ def all_cases():
         if twice:
             raise SystemExit(f"cases in two tables: {sorted(twice)}")
         cases.update(table)
-    cases["no_display"] = NO_DISPLAY
     return cases
 
 
@@ -536,15 +600,16 @@ def show_again(window, box, text, times):
     time.sleep(REMAP_WAIT)
 
 
-def use_second_layout(layouts):
-    """Loads a keymap with these layouts and locks the second one's group (Caps Lock
-    switches groups in it)."""
+def use_layouts(layouts):
+    """Loads a keymap with these layouts (comma-separated) and, of several, locks the
+    second one's group (Caps Lock switches groups in it)."""
     keymap = run_tool("setxkbmap", "-layout", layouts, "-option", "grp:caps_toggle", "-print")
     path = os.path.join(os.environ["XDG_RUNTIME_DIR"], "keymap.xkb")
     with open(path, "wb") as file:
         file.write(keymap)
     run_tool("xkbcomp", "-w0", path, os.environ["DISPLAY"])
-    run_tool("xdotool", "key", "Caps_Lock")
+    if "," in layouts:
+        run_tool("xdotool", "key", "Caps_Lock")
 
 
 def make_locale(name, scratch):
@@ -553,7 +618,8 @@ def make_locale(name, scratch):
     locales = os.path.join(scratch, "locales")
     os.makedirs(locales)
     source, _, charset = name.partition(".")
-    run_tool("localedef", "--no-archive", "-i", source, "-f", charset,
+    # Shift_JIS has a yen sign for 0x5C, which localedef warns of.
+    run_tool("localedef", "--no-archive", "--no-warnings=ascii", "-i", source, "-f", charset,
              os.path.join(locales, name))
     return locales
 
@@ -629,23 +695,64 @@ def run_window_case(case, program, request_close, scratch):
             case.end(window, button, box, request_close, processes, tellbox, stderr)
 
 
-def run_no_display_case(program, scratch):
-    env = test_environment(XDG_RUNTIME_DIR=scratch)  # no Wayland socket to be found either
-    try:
-        result = subprocess.run([program, "Hello, World"], env=env, capture_output=True,
-                                timeout=EXIT_TIMEOUT, start_new_session=True)
-    except subprocess.TimeoutExpired:
-        fail(f"tellbox still runs {EXIT_TIMEOUT} s without a display")
+def cookie_file(scratch):
+    """An authority file with a cookie for an X server (for its -auth)."""
+    path = os.path.join(scratch, "server-cookie")
+    run_tool("xauth", "-f", path, "add", ":0", "MIT-MAGIC-COOKIE-1", secrets.token_hex(16))
+    return path
+
+
+def no_window_environment(display, processes, scratch):
+    """tellbox's environment for a NoWindow case's display."""
+    if display == "none":
+        return test_environment(XDG_RUNTIME_DIR=scratch)  # no Wayland socket to be found either
+    if display == "no_cookie":
+        env = start_x_desktop(processes, scratch, bus=False,
+                              server_args=("-auth", cookie_file(scratch)))
+        return {**env, "XAUTHORITY": "/nonexistent"}
+    env = start_x_desktop(processes, scratch, bus=False)
+    if display == "stopped":
+        signal_group(processes.started[0], signal.SIGSTOP)
+        return env
+    if display == "x_socket_as_wayland":
+        x_socket = f"/tmp/.X11-unix/X{env['DISPLAY'][1:]}"
+        if not accepts_connections(x_socket):
+            fail(f"the X server takes no connections on {x_socket}")
+        env = {k: v for k, v in env.items() if k not in ("DISPLAY", "GDK_BACKEND")}
+        return {**env, "WAYLAND_DISPLAY": x_socket}
+    fail(f"unknown display: {display}")
+
+
+def run_no_window_case(case, program, scratch):
+    waits = case.display == "stopped"
+    limit = endings.DISPLAY_WAIT + EXIT_TIMEOUT if waits else EXIT_TIMEOUT
+    with Processes() as processes:
+        env = no_window_environment(case.display, processes, scratch)
+        started = time.monotonic()
+        try:
+            result = subprocess.run([program, "Hello, World"], env=env, capture_output=True,
+                                    timeout=limit, start_new_session=True)
+        except subprocess.TimeoutExpired:
+            fail(f"tellbox still runs after {limit} s with no window")
+        finally:
+            if waits:  # so that it can end on SIGTERM, and clean up its socket
+                signal_group(processes.started[0], signal.SIGCONT)
+        waited = time.monotonic() - started
     expect_equal("exit status", result.returncode, 1)
     expect_equal("stdout", result.stdout, b"")
-    lines = result.stderr.splitlines(keepends=True)
-    if len(lines) != 1 or not lines[0].strip() or not lines[0].endswith(b"\n"):
-        fail(f"stderr should be one line: {result.stderr!r}")
+    if case.others:
+        lines = result.stderr.splitlines(keepends=True)
+        expect_equal("the last line on stderr", lines[-1:], [case.line])
+        expect_equal("lines that say so", lines.count(case.line), 1)
+    else:
+        expect_equal("stderr", result.stderr, case.line)
+    if waits and waited < endings.DISPLAY_WAIT - 1:
+        fail(f"tellbox gave up after {waited:.1f} s, not {endings.DISPLAY_WAIT}")
 
 
 def run_case(case, options, scratch):
-    if case is NO_DISPLAY:
-        run_no_display_case(options.program, scratch)
+    if isinstance(case, NoWindow):
+        run_no_window_case(case, options.program, scratch)
     else:
         run_window_case(case, options.program, options.request_close, scratch)
 

@@ -40,9 +40,9 @@ struct Box
     gchar *text;  // as UTF-8
     BoxBody body; // the text in the view (box_body.h)
     GtkWidget *window;
+    GtkWidget *button;
     HeldKeys held;
     bool answered;
-    bool copied;
 };
 
 // Only on the first map: a window shown again keeps its text.
@@ -170,8 +170,7 @@ static void CopyBox(Box *box)
     const std::string copy = FormatBoxCopy(box->title, box->text, kButtonLabel);
     GtkClipboard *clipboard = gtk_widget_get_clipboard(box->window, GDK_SELECTION_CLIPBOARD);
     gtk_clipboard_set_text(clipboard, copy.c_str(), static_cast<gint>(copy.size()));
-    gtk_clipboard_set_can_store(clipboard, nullptr, 0);
-    box->copied = true;
+    gtk_clipboard_set_can_store(clipboard, nullptr, 0); // gtk_main hands it on at its end
 }
 
 // Runs before the focused widget sees the key, so Enter closes the box even while the
@@ -208,10 +207,13 @@ static gboolean OnDeleteRequest(GtkWidget *, GdkEvent *, gpointer data)
     return FALSE;
 }
 
-// Nothing of the box runs after it has ended.
+// Nothing of the box runs after it has ended: no handler keeps the Box, which lives on
+// ShowGtkBox's stack, once the widgets may outlive it.
 static void EndBox(Box *box)
 {
     StopAppending(&box->body);
+    g_signal_handlers_disconnect_by_data(box->window, box);
+    g_signal_handlers_disconnect_by_data(box->button, box);
     gtk_main_quit();
 }
 
@@ -233,7 +235,7 @@ static void BuildBox(Box *box)
     box->window = NewBoxWindow(box);
     GtkWidget *icon = NewInformationIcon(box->facts.compactTheme, box->facts.scale);
     UseProgramIcon(box->facts.compactTheme, icon);
-    GtkWidget *button = NewOkButton(box);
+    GtkWidget *button = box->button = NewOkButton(box);
     GtkWidget *view = NewTextView(box);
     GtkWidget *scrolled = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scrolled), FALSE);
@@ -269,29 +271,34 @@ static void BuildBox(Box *box)
     gtk_widget_grab_focus(button);
 }
 
-static BoxEnd RunBox(Box *box)
+// gtk_main hands a copy on to a clipboard manager, if one runs, as it ends, so that
+// the copy outlives the box.
+static BoxEnd RunBox(Box *box, GdkDisplay *display)
 {
     gtk_widget_show(box->window);
+    gdk_display_sync(display); // the window is on the display: it answers
+    DisplayAnswered();
     gtk_main();
-    // Hand the copy to a clipboard manager, if one runs, so it outlives the box.
-    if (box->copied) gtk_clipboard_store(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
     return box->answered ? BoxEnd::Answered : BoxEnd::WindowDestroyed;
 }
 
+// text and caption are UTF-8 already, or in a UTF-8 (or ASCII) locale its bytes (box_text.h).
 BoxEnd ShowGtkBox(const char *text, const char *caption)
 {
-    PrepareProcess();
-    if (!gtk_init_check(nullptr, nullptr)) return BoxEnd::NoDisplay;
+    AwaitDisplay();
+    if (!gtk_init_check(nullptr, nullptr)) return WhyNoDisplay();
     GdkDisplay *display = gdk_display_get_default();
     ReportLostConnection(display);
     const BoxFacts facts = ProbeDisplay(display);
+    DisplayAnswered();
 
-    g_autofree gchar *body = ReadLocaleText(text);
-    g_autofree gchar *title = ReadLocaleText(caption);
+    g_autofree gchar *body = ReadUtf8OrWindows1252(text);
+    g_autofree gchar *title = ReadUtf8OrWindows1252(caption);
     Box box = {};
     box.facts = facts;
     box.title = title;
     box.text = body;
     BuildBox(&box);
-    return RunBox(&box);
+    AwaitDisplay();
+    return RunBox(&box, display);
 }
