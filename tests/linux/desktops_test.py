@@ -9,8 +9,9 @@ bar shows the title whole (read back by OCR from a grey crop of the frame's top,
 enlarged, plain and negated), that it floats where the window manager tiles, and that
 it ends with status 0 and nothing on stderr when answered: the first with Enter, the
 second with the close button (asking the window manager to close it, as its close
-button does), the others by turns. A desktop that is not installed is skipped (status
-77) with the reason.
+button does), the others by turns. On Weston without a seat (headless: no keys, no pointer) one box is answered
+through its OK button's accessible action, with nothing on stderr. A desktop that is
+not installed is skipped (status 77) with the reason.
 
     desktops_test.py --list
     desktops_test.py --program PATH --request-close PATH DESKTOP
@@ -29,8 +30,8 @@ from typing import Callable, NamedTuple
 
 from desktop import (START_TIMEOUT, Accessible, Processes, accepts_connections,
                      driver_options, expect_equal, expect_quiet_ok, fail, run_reporting,
-                     run_tool, start_session_bus, start_x_desktop, test_environment,
-                     use_desktop, wait_for, wait_for_window)
+                     run_tool, start_session_bus, start_wayland_desktop, start_x_desktop,
+                     test_environment, use_desktop, wait_for, wait_for_window)
 
 SKIPPED = 77  # CTest's SKIP_RETURN_CODE for these tests
 
@@ -435,6 +436,26 @@ def check_width_capped(processes, program, scratch, env):
     expect_quiet_ok(process, stderr, "the box of the too long title stayed open")
 
 
+def start_seatless_weston(processes, scratch):
+    runtime = private_directory(os.path.join(scratch, "runtime"))
+    env = start_wayland_desktop(processes, runtime, os.path.join(scratch, "weston.log"))
+    use_desktop(env)
+    return env
+
+
+def box_without_seat(name, desktop, program, request_close, scratch):
+    # A headless Weston has no seat: no keys, no pointer, nothing focused. The box still
+    # shows, says nothing on stderr, and answers its OK button's accessible action.
+    with Processes() as processes:
+        env = desktop.start(processes, scratch)
+        process, stderr = start_box(processes, program, TITLES[0], scratch, env)
+        box = Accessible(process.pid)
+        ok = [button for button in box.with_role("PUSH_BUTTON") if button.get_name() == "OK"]
+        expect_equal("OK buttons", len(ok), 1)
+        box.activate(ok[0], "click")
+        expect_quiet_ok(process, stderr, f"{name}: the box stayed open")
+
+
 SWAY_CONFIG = """# The box alone on sway: one headless output of 1024x768, no bar.
 output HEADLESS-1 resolution 1024x768
 font pango:DejaVu Sans 10
@@ -621,6 +642,7 @@ DESKTOPS = {
         ["kwin_x11"], {"KWIN_COMPOSE": "N", "QT_QPA_PLATFORM": "xcb"}), box_on_x11),
     "mutter_x11": Desktop(("mutter",), start_window_manager(["mutter", "--x11"]), box_on_x11),
     "weston": Desktop(("weston", "Xvfb"), start_nested_weston, box_on_weston),
+    "weston_without_seat": Desktop(("weston",), start_seatless_weston, box_without_seat),
     "sway": Desktop(("sway", "swaymsg", "wtype", "grim"), start_sway, box_on_sway,
                     tiling=True),
     "mutter_wayland": Desktop(("mutter",), start_headless_mutter, box_on_headless_mutter),
