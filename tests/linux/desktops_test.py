@@ -1,17 +1,21 @@
 #!/usr/bin/python3
 """The Linux tellbox under the window managers and compositors people use: one row of
-the table below per run, each on a desktop of its own (an Xvfb from -displayfd with the
-window manager on it, or a headless Wayland compositor).
+the table below per run, each on a desktop of its own: an Xvfb (from -displayfd) with
+the window manager on it, Weston in a window on an Xvfb (for a keyboard, a pointer and
+its screen), a headless sway or a headless mutter.
 
 On each desktop it opens, one after the other, a box for each of TITLES and checks that
 the box's frame lies inside the work area, that the box has the focus, that its title
 bar shows the title whole (read back by OCR from a grey crop of the frame's top,
 enlarged, plain and negated), that it floats where the window manager tiles, and that
 it ends with status 0 and nothing on stderr when answered: the first with Enter, the
-second with the close button (asking the window manager to close it, as its close
-button does), the others by turns. On Weston without a seat (headless: no keys, no pointer) one box is answered
-through its OK button's accessible action, with nothing on stderr. A desktop that is
-not installed is skipped (status 77) with the reason.
+second with the close button, the others by turns. The close button is asked for as a
+pager does (_NET_CLOSE_WINDOW) on X11, clicked on Weston, sway's kill on sway, mutter's
+Alt+F4 on headless mutter, where nothing shows the screen or where the window is (the
+focus and the answers are checked there). On Weston a title far too long also keeps the
+box to three quarters of the screen. On Weston without a seat (headless: no keys, no
+pointer) one box is answered through its OK button's accessible action, with nothing
+on stderr. A desktop that is not installed is skipped (status 77) with the reason.
 
     desktops_test.py --list
     desktops_test.py --program PATH --request-close PATH DESKTOP
