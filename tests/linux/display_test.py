@@ -59,6 +59,18 @@ UNBROKEN_RUN = "0123456789" * 10_000  # 100,000 bytes with no break point
 HEX_DUMP = bytes(range(256)).hex() * 32  # 16,384 hex digits
 LOG_2000 = "\n".join(numbered_lines(2000))
 WIDER_THAN_TALL = "wider than tall"
+# Texts that used to freeze the box or push it off the screen.
+PROSE_PHRASE = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor"
+PROSE_WORDS = [PROSE_PHRASE] * 19_000  # 1.5 MB in one paragraph, joined by the program
+ACCENTS = "a" + "\u0301" * 50_000  # one letter under 50,000 combining accents, 100 KB
+TAB_LINES = ["\\t" * 5_000 + "\\n"] * 100  # 100 lines of 5,000 tabs, a word a line
+WORDS_100000 = [f"item{number:05d}" for number in range(100_000)]
+LOG_4000 = "\\n".join(str(number) for number in range(1, 4001))  # as seq -s '\n' gives it
+EMOJI_RUN = "\u200d".join(["\U0001F469"] * 80)  # 80 emoji joined by zero-width joiners
+JAMO_RUN = "\u1100" * 200  # Hangul leading consonants: one cluster
+TABS_AND_RULE = "\t" * 76 + "=" * 600
+JAPANESE = "日本語の文章は句読点で区切られ、行頭に来ない。" * 20  # 460 characters, no blank
+CRLF_LINES = "b" + ("a" * 30 + "\r\n") * 600 + "end"  # a CR LF pair across 16 KiB
 
 
 # Each kind of case below is a kind of row: the words after the program name (bytes),
@@ -92,6 +104,10 @@ class Shown:
     def before_reading(self, window, box):
         """What happens to the box before it is read."""
 
+    def lines_of(self, box, body):
+        """The text's lines on screen, as far as the case reads them."""
+        return box.lines_of(body)
+
     def check_lines(self, lines, text):
         if self.breaks:
             check_wrapped(lines, text, self.breaks)
@@ -100,6 +116,10 @@ class Shown:
 
     def check_size(self, width, height):
         """The window's size, once it is placed."""
+
+    def parts_on_screen(self):
+        """Whether the text and OK must be on the screen."""
+        return True
 
     def while_open(self, window, text, tellbox):
         """What the case does with the box open, once it is read."""
@@ -137,15 +157,45 @@ class Wrapped(Shown):
 
 
 @dataclass(frozen=True)
+class Whole(Shown):
+    """A text too long to read line by line over AT-SPI: all of it, exactly, in the view,
+    and its first line on screen."""
+
+    def lines_of(self, box, body):
+        line = box.atspi.Text.get_string_at_offset(body, 0, box.atspi.TextGranularity.LINE)
+        return [line.content]
+
+    def check_lines(self, lines, text):
+        if not lines[0] or not text.startswith(lines[0].rstrip("\r\n")):
+            fail(f"the first line on screen is not the text's: {lines[0][:80]!r}")
+
+
+@dataclass(frozen=True)
 class Fitted(Shown):
     """On a screen of this size and at this GDK_SCALE, wrapped as breaks says (None: line
-    by line as written)."""
+    by line as written; "unread": not read line by line); with icons information icons
+    (none where the screen leaves no room for one), and without any font where fonts is
+    False (FONTCONFIG_FILE names an empty configuration)."""
     breaks: Optional[str] = None
     screen: tuple = SCREEN
     scale: int = 1
+    icons: Optional[int] = 1
+    fonts: bool = True
 
     def environment(self, scratch):
-        return {"GDK_SCALE": str(self.scale)} if self.scale != 1 else {}
+        env = {"GDK_SCALE": str(self.scale)} if self.scale != 1 else {}
+        if not self.fonts:
+            env["FONTCONFIG_FILE"] = empty_font_configuration(scratch)
+        return env
+
+    def check_lines(self, lines, text):
+        if self.breaks != "unread":
+            super().check_lines(lines, text)
+
+    def parts_on_screen(self):
+        # Without any font Pango may measure a label millions of pixels tall: the box
+        # stays inside the screen, scrolling, but its OK may be off it.
+        return self.fonts
 
 
 @dataclass(frozen=True)
@@ -273,6 +323,20 @@ SHOWN = {
         b" Log",
         "\n".join(numbered_lines(2000)),
     ),
+    # The part shown before the box opens never ends between a CR and its LF.
+    "crlf_lines_past_16_kib": Shown([CRLF_LINES.encode() + b", CRLF"], b" CRLF", CRLF_LINES),
+}
+
+# Texts that used to freeze the box: it shows them whole, and ends at once.
+WHOLE = {
+    "prose_1500_kb_in_one_paragraph": Whole(
+        [word.encode() for word in PROSE_WORDS[:-1]] + [PROSE_PHRASE.encode() + b", Prose"],
+        b" Prose", " ".join(PROSE_WORDS)),
+    "words_100000": Whole([word.encode() for word in WORDS_100000[:-1]] +
+                          [WORDS_100000[-1].encode() + b", Words"], b" Words",
+                          " ".join(WORDS_100000), "Escape"),
+    "tab_lines_100_by_5000": Whole([line.encode() for line in TAB_LINES] + [b"end, Tabs"],
+                                   b" Tabs", ("\t" * 5_000 + "\n ") * 100 + "end", "window"),
 }
 
 # The bytes read in a locale's character set.
@@ -320,6 +384,11 @@ WRAPPED = {
                               breaks="anywhere"),
     "tab_run_scrolls_across": Wrapped(["\\t".encode() * 300 + b"end, Tabs"], b" Tabs",
                                       "\t" * 300 + "end", breaks="anywhere"),
+    "accents_on_one_letter": Wrapped([ACCENTS.encode() + b", Accents"], b" Accents", ACCENTS,
+                                     breaks="anywhere"),
+    # Lines break where Japanese allows it, never before 、 or 。.
+    "japanese_keeps_its_line_breaks": Wrapped([JAPANESE.encode() + b", Japanese"],
+                                              b" Japanese", JAPANESE, breaks="ideographs"),
 }
 
 # Small and scaled screens: the box inside them, its text and OK on them.
@@ -334,6 +403,31 @@ FITTED = {
     "paragraph_at_scale_3_on_1024x768": Fitted(
         [LONG_PARAGRAPH.encode() + b", Scaled"], b" Scaled", LONG_PARAGRAPH,
         breaks="blanks", scale=3),
+    # Whatever a measurement says, the window stays inside the screen and the text that
+    # does not fit scrolls: a line that cannot wrap after the measured part, clusters
+    # that cannot be broken, tabs before a long run, no fonts at all.
+    "long_log_then_tabs": Fitted([(LOG_4000 + "\\n" + "\\t" * 40 + "end, T").encode()], b" T",
+                                 LOG_4000.replace("\\n", "\n") + "\n" + "\t" * 40 + "end",
+                                 breaks="unread"),
+    "long_log_then_3000_tabs": Fitted(
+        [(LOG_4000 + "\\n" + "\\t" * 3000 + "end, T").encode()], b" T",
+        LOG_4000.replace("\\n", "\n") + "\n" + "\t" * 3000 + "end", breaks="unread"),
+    "emoji_joined_by_zwj": Fitted([EMOJI_RUN.encode() + b", Emoji"], b" Emoji", EMOJI_RUN,
+                                  breaks="unread"),
+    "hangul_jamo_run": Fitted([JAMO_RUN.encode() + b", Jamo"], b" Jamo", JAMO_RUN,
+                              breaks="unread"),
+    "tabs_then_rule": Fitted([TABS_AND_RULE.encode() + b", Rule"], b" Rule", TABS_AND_RULE,
+                             breaks="unread"),
+    "tabs_then_rule_on_320x240": Fitted([TABS_AND_RULE.encode() + b", Rule"], b" Rule",
+                                        TABS_AND_RULE, breaks="unread", screen=(320, 240)),
+    "no_fonts_at_all": Fitted([PARAGRAPH.encode() + b", No fonts"], b" No fonts", PARAGRAPH,
+                              breaks="unread", fonts=False, icons=None),
+    **{f"paragraph_on_{width}x{height}_at_scale_{scale}": Fitted(
+        [LONG_PARAGRAPH.encode() + b", Scaled"], b" Scaled", LONG_PARAGRAPH, breaks="unread",
+        screen=(width, height), scale=scale, icons=icons)
+       for width, height, scale, icons in ((320, 240, 2, 0), (320, 240, 3, 0),
+                                           (3000, 200, 2, 0), (3000, 200, 3, 0),
+                                           (200, 3000, 2, 1), (200, 3000, 3, 0))},
 }
 
 # The window's width, from its text, its title and the user's style.
@@ -362,6 +456,8 @@ COPIED = {
     # Ctrl+C is the key, whichever layout is active.
     "copy_ctrl_c_in_a_second_layout": Copied(COPIED_ARGS, b" Menu & more", COPIED_TEXT,
                                              key="ctrl+Cyrillic_es", layouts="us,ru"),
+    # The usage box's lines end in carriage returns; its copy's in line feeds.
+    "copy_usage": Copied([], usage.CAPTION.encode(), usage.TEXT, key="ctrl+c"),
     # With no Latin layout at all, the key where C is on a US keyboard.
     "copy_ctrl_c_russian_only": Copied(COPIED_ARGS, b" Menu & more", COPIED_TEXT,
                                        key="ctrl+Cyrillic_es", layouts="ru"),
@@ -419,7 +515,7 @@ NO_WINDOW = {
     "no_x_cookie": NoWindow("no_cookie", endings.DISPLAY_REFUSED, others=True),
 }
 
-TABLES = (SHOWN, IN_LOCALES, ICONS, WRAPPED, FITTED, SIZED, COPIED, HELD, ENDED_UNANSWERED,
+TABLES = (SHOWN, WHOLE, IN_LOCALES, ICONS, WRAPPED, FITTED, SIZED, COPIED, HELD, ENDED_UNANSWERED,
           DEBUGGED, NO_WINDOW)
 
 
@@ -462,11 +558,12 @@ def check_box_content(box, case):
                  case.title.decode(errors="replace"))
     buttons = box.with_role("PUSH_BUTTON")
     expect_equal("buttons", [button.get_name() for button in buttons], ["OK"])
-    expect_equal("icons", len(box.with_role("ICON")), case.icons)
+    if case.icons is not None:  # None: as the room left says, which the case does not fix
+        expect_equal("icons", len(box.with_role("ICON")), case.icons)
 
     body = body_of(box)
     text = wait_for_text(box, body, case.text)
-    case.check_lines(box.lines_of(body), text)
+    case.check_lines(case.lines_of(box, body), text)
     return body, buttons[0], text
 
 
@@ -479,6 +576,10 @@ def check_wrapped(lines, text, breaks):
         cut = [line for line in lines[:-1] if not line.endswith(" ")]
         if cut:
             fail(f"{len(cut)} lines end inside a word, the first: {cut[0]!r}")
+    elif breaks == "ideographs":
+        misplaced = [line for line in lines[1:] if line[:1] in ("、", "。")]
+        if misplaced:
+            fail(f"{len(misplaced)} lines begin with a stop, the first: {misplaced[0]!r}")
 
 
 def geometry_of(window):
@@ -540,7 +641,8 @@ def check_parts_shown(box, body, button, case):
 
 
 def copied_box(title, text):
-    """What copying a box puts on the clipboard."""
+    """What copying a box puts on the clipboard: its line breaks as line feeds."""
+    text = re.sub(r"\r\n|\r", "\n", text)
     return f"{RULE}\n{title}\n{RULE}\n{text}\n{RULE}\nOK\n{RULE}\n"
 
 
@@ -624,6 +726,14 @@ def make_locale(name, scratch):
     return locales
 
 
+def empty_font_configuration(scratch):
+    """A fontconfig configuration that names no font, for FONTCONFIG_FILE."""
+    path = os.path.join(scratch, "no-fonts.conf")
+    with open(path, "w") as file:
+        file.write('<?xml version="1.0"?>\n<fontconfig></fontconfig>\n')
+    return path
+
+
 def user_style(css, scratch):
     """A configuration directory, for XDG_CONFIG_HOME, whose gtk.css is css."""
     config = os.path.join(scratch, "config")
@@ -690,7 +800,8 @@ def run_window_case(case, program, request_close, scratch):
             case.before_reading(window, box)
             body, button, text = check_box_content(box, case)
             check_placement(window, case)
-            check_parts_shown(box, body, button, case)
+            if case.parts_on_screen():
+                check_parts_shown(box, body, button, case)
             case.while_open(window, text, tellbox)
             case.end(window, button, box, request_close, processes, tellbox, stderr)
 
