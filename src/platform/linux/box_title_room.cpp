@@ -69,17 +69,16 @@ static Frame AskFrame(GdkWindow *shown)
     return unknown;
 }
 
-TitleBarRoom MeasureTitleBar(GtkWidget *window, int titleWidth)
+int MeasureTitleRoom(GtkWidget *window, int titleWidth)
 {
     GdkWindow *shown = gtk_widget_get_window(window);
-    if (!GDK_IS_X11_WINDOW(shown)) return TitleBarRoom{2 * kOwnCloseButton, -1};
+    if (!GDK_IS_X11_WINDOW(shown)) return 2 * kOwnCloseButton;
     const int reserve = kButtonsPerSide * kButtonRoom;
     const Frame frame = AskFrame(shown);
     const int scale = gdk_window_get_scale_factor(shown);
     const int bar = static_cast<int>(frame.sides[2] - frame.sides[3]) / scale;
     const int side = frame.known ? MIN(reserve, kButtonsPerSide * bar) : reserve;
-    const int above = frame.known ? static_cast<int>(frame.sides[2] + frame.sides[3]) / scale : -1;
-    return TitleBarRoom{2 * side + titleWidth / kLargerTitleFont, above};
+    return 2 * side + titleWidth / kLargerTitleFont;
 }
 
 static void FindHeaderBar(GtkWidget *child, gpointer found)

@@ -4,22 +4,16 @@
 
 #include <gtk/gtk.h>
 
-// What the title bar around the box takes, in the box's (logical) pixels, for the
-// sizing rules' titleRoom and titleBarRoom (box_sizing.h).
-struct TitleBarRoom
-{
-    int beside; // beside the title, both sides together
-    int above;  // above the box, and below it; < 0: not known
-};
-
-// The title bar around the realized window, whose title is titleWidth wide in the
-// window's font. On X11: on each side, a reserve for three buttons at the current
-// scale, less where the window manager tells the frame it will draw before the window
-// is mapped (its buttons are about as wide as its title bar is tall); each side gets
-// the wider side's room, as where the title is centred (Breeze); and a fifth of
-// titleWidth more, for a title font larger than the window's (IceWM's). On GTK's own
-// title bar: its close button's room on each side.
-TitleBarRoom MeasureTitleBar(GtkWidget *window, int titleWidth);
+// The room, in the box's (logical) pixels, that the title bar around the realized
+// window takes beside its title, both sides together, for the sizing rules' titleRoom
+// (box_sizing.h); the title is titleWidth wide in the window's font. On X11: on each
+// side, a reserve for three buttons at the current scale, less where the window manager
+// tells the frame it will draw before the window is mapped (its buttons are about as
+// wide as its title bar is tall); each side gets the wider side's room, as where the
+// title is centred (Breeze); and a fifth of titleWidth more, for a title font larger
+// than the window's (IceWM's). On GTK's own title bar: its close button's room on each
+// side.
+int MeasureTitleRoom(GtkWidget *window, int titleWidth);
 
 // Where GTK draws the title bar itself (Wayland), its title is cut at its end beyond
 // `widest` pixels, so that a long title cannot make the box wider than the box's own

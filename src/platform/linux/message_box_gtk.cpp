@@ -346,15 +346,17 @@ static void BuildBox(Box *box)
     BoxMeasures measures =
         MeasureBox(widgets, box->title, box->facts.workArea, kBorder, kSpacing, kButtonWidth);
     measures.wholeText = BodyIsWhole(&box->body);
-    // Realized, with its hints, the window manager can tell what its title bar takes.
-    gtk_widget_realize(box->window);
-    const TitleBarRoom titleBar = MeasureTitleBar(box->window, measures.titleWidth);
-    measures.titleRoom = titleBar.beside;
-    measures.titleBarRoom = titleBar.above;
     box->plan = FitBox(view, box->text, box->body.shown, measures);
     box->scrolled = widgets.scrolled;
     box->scrollBarLength = measures.scrollBarLength;
     ApplyPlan(widgets, layout, box->plan, measures.scrollBar, measures.scrollBarLength);
+    // Realized, with its hints (and only once its plan is applied, which a realized
+    // window would not fully take), the window manager can tell what its title bar
+    // takes beside the title; the box is then as wide as its title needs.
+    gtk_widget_realize(box->window);
+    measures.titleRoom = MeasureTitleRoom(box->window, measures.titleWidth);
+    box->plan.leastWidth = WidthForTitle(measures, box->plan.largest);
+    gtk_widget_set_size_request(layout, box->plan.leastWidth, -1);
     HoldOwnTitleBar(box->window, box->title, box->plan.leastWidth);
     g_signal_connect(view, "size-allocate", G_CALLBACK(OnViewAllocated), box);
 
