@@ -13,6 +13,9 @@ packages=(
     python3 gcc libx11-dev dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
     weston xclip lintian dpkg-dev fakeroot file devscripts
     locales x11-xkb-utils
+    # the desktop matrix: window managers and compositors, keys and screens on Wayland, OCR
+    kwin-x11 kwin-style-breeze mutter xfwm4 openbox icewm i3-wm sway wtype grim
+    tesseract-ocr tesseract-ocr-eng
 )
 
 missing=()
