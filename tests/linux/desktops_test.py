@@ -129,7 +129,10 @@ def visible_window_named(name):
 def wait_until_focusing_new_windows(processes, env, what):
     """Until a new window (xlogo's) gets the focus: a window manager that is still
     starting takes a window mapped meanwhile for one it found there, and leaves it
-    unfocused; so a probe that is not shown and focused soon is tried again."""
+    unfocused; so a probe that is not shown and focused soon is tried again. The
+    focused probe stays open, as the terminal that a script runs in would, and its
+    window is returned: a focused window closing just before a box maps would have some
+    managers (xfwm4) move the focus on after the box has it."""
     outcomes = []
     for _ in range(PROBE_TRIES):
         probe = processes.start(["xlogo"], env=env, stdin=subprocess.DEVNULL,
@@ -141,10 +144,10 @@ def wait_until_focusing_new_windows(processes, env, what):
             active = numbers(root_property("_NET_ACTIVE_WINDOW")) if window else []
             focused = bool(active) and active[0] == int(window, 0)
             time.sleep(POLL)
+        if focused:
+            return window
         probe.kill()
         _, errors = probe.communicate()
-        if focused:
-            return
         outcomes.append(f"window {window}, status {probe.returncode}, "
                         f"stderr {errors.decode(errors='replace').strip()!r}")
     fail(f"{what} focuses no new window: {'; '.join(outcomes)}")
@@ -293,7 +296,12 @@ def answer_x11(index, window, request_close):
 def box_on_x11(name, desktop, program, request_close, scratch):
     with Processes() as processes:
         env = desktop.start(processes, scratch)
+        # The probe the manager focused: the window a script's terminal would be, which
+        # has the focus again before each next box opens.
+        before = numbers(root_property("_NET_ACTIVE_WINDOW"))[:1]
         for index, title in enumerate(TITLES):
+            wait_for("the focus back on the window before the box",
+                     lambda: numbers(root_property("_NET_ACTIVE_WINDOW"))[:1] == before)
             process, stderr = start_box(processes, program, title, scratch, env)
             window, _ = wait_for_window(process, "tellbox")
             check_focused(window, title)
