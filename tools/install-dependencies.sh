@@ -13,6 +13,8 @@ packages=(
     python3 gcc libx11-dev dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
     weston xclip lintian dpkg-dev fakeroot file
     locales x11-xkb-utils
+    orca speech-dispatcher speech-dispatcher-espeak-ng speech-dispatcher-audio-plugins espeak-ng
+    openbox gir1.2-gtk-3.0
 )
 
 missing=()

@@ -1,0 +1,216 @@
+#!/usr/bin/python3
+"""What the Orca screen reader says for the Linux tellbox: one case of the table below
+per run, next to GTK's own alert on the same text and title.
+
+Each run takes the machine's Orca lock (one Orca per user and machine), starts its own
+Xvfb with a session bus, Openbox, a speech dispatcher whose ALSA output goes to a file,
+and Orca with its own HOME, XDG folders and preferences, and reads what Orca speaks from
+its debug log. GTK's alert (a GtkMessageDialog of the INFO type, made by gtk_alert.py)
+comes first: what Orca says for it shows whether Orca itself still speaks as it did.
+Then tellbox: on appearing, the box must be announced as an alert with its title, its
+message as GTK's alert's is, then the OK button, nothing else; Tab moves to the text with
+the caret on its first line, Down, Up, Ctrl+End and Ctrl+Home read the lines they reach,
+Orca's say-all (KP_Add) reads every line, Tab goes back to OK and the case's key closes
+the box with status 0.
+
+    orca_test.py --list
+    orca_test.py --program PATH --gtk-alert PATH CASE
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import time
+from typing import NamedTuple, Optional
+
+from desktop import (ANSWERED, EXIT_TIMEOUT, ORCA_TIMEOUT, Accessible, Processes, body_of,
+                     driver_options, expect_equal, expect_quiet_ok, fail, numbered_lines,
+                     orca_home, orca_turn, run_reporting, run_tool, start_orca,
+                     start_window_manager, start_x_desktop, use_desktop, wait_for,
+                     wait_for_text)
+
+SKIPPED = 77  # the tests' SKIP_RETURN_CODE
+SETTLE = 1.0  # seconds of quiet after what Orca was to say: it says nothing more
+# Orca's echo of the keys the test presses: not what it says for the box.
+KEY_ECHO = {"tab ", "left control ", "plus ", "return ", "escape "}
+GOES_ON = "The message goes on: Tab to its text to read all of it."
+
+
+class Case(NamedTuple):
+    args: list  # tellbox's words, as bytes
+    title: str  # the box's title, as Orca is given it
+    text: Optional[str]  # the message; None: the usage, read from the box
+    close: str = "Return"  # the key that closes the box at the end
+    reference: bool = True  # GTK's alert on the same text first; else the message is cut
+    say_all: bool = True  # say-all reads the whole text (too long a text takes too long)
+
+
+CASES = {
+    "short": Case([b"Backup finished, Nightly backup"], " Nightly backup", "Backup finished"),
+    "two_lines": Case([b'"Disk C: 90% full,\\nplease clean up", Disk monitor'], " Disk monitor",
+                      "Disk C: 90% full,\nplease clean up", close="Escape"),
+    "lines_200": Case(["\\n".join(numbered_lines(200)).encode() + b", Log"], " Log",
+                      "\n".join(numbered_lines(200))),
+    "usage": Case([], "Tellbox V1.03 expects message-comma-title.", None),
+    # Too long to announce whole: its leading lines, then a pointer to the text.
+    "lines_2000": Case(["\\n".join(numbered_lines(2000)).encode() + b", Log"], " Log",
+                       "\n".join(numbered_lines(2000)), reference=False, say_all=False),
+}
+
+
+class Listener:
+    """What Orca has said since the last step, step by step, but its key echo."""
+
+    def __init__(self, orca_log):
+        self.log = orca_log
+        self.heard = len(self.spoken())
+
+    def spoken(self):
+        return [said for said in self.log.spoken() if said not in KEY_ECHO]
+
+    def after(self, what, count):
+        """The next count utterances, once Orca has said them and then nothing for
+        SETTLE seconds."""
+        wait_for(f"Orca to say {count} things {what}",
+                 lambda: len(self.spoken()) >= self.heard + count, ORCA_TIMEOUT)
+        time.sleep(SETTLE)
+        said = self.spoken()[self.heard:]
+        self.heard += len(said)
+        return said
+
+    def expect(self, what, expected):
+        expect_equal(f"what Orca said {what}", self.after(what, len(expected)), expected)
+
+    def key(self, key, expected):
+        run_tool("xdotool", "key", key)
+        self.expect(f"after {key}", expected)
+
+
+def as_announced(title):
+    """An alert's role and title as Orca announces them, with a full stop."""
+    return f"alert {title}" if title.endswith(".") else f"alert {title}."
+
+
+def as_read_line(line):
+    """A line as Orca reads it when the caret moves onto it."""
+    return line if line.strip() else "blank"
+
+
+def expect_focused_line(said, line):
+    """The caret's line as Orca reads it with the text that gets the focus, after the
+    text's role: with a full stop where it ends without punctuation."""
+    line = as_read_line(line)
+    if said[:1] != ["read only text."] or said[1:] not in ([line], [line + "."]):
+        fail(f"after Tab Orca said {said!r}, expected 'read only text.' and {line!r}")
+
+
+def announce_gtk_alert(listener, processes, env, gtk_alert, case, text):
+    """GTK's alert on the text: what Orca says for its message, which must be the text
+    itself as the reference was measured."""
+    alert = processes.start(["/usr/bin/python3", gtk_alert, text, case.title], env=env)
+    said = listener.after("for GTK's alert", 3)
+    message = said[1] if len(said) == 3 else None
+    expect_equal("what Orca said for GTK's alert (Orca itself changed?)", said,
+                 ["alert Information.", message, "OK push button."])
+    if message.rstrip(".") != text.rstrip("."):
+        fail(f"Orca read GTK's alert's message as {message!r} (Orca itself changed?)")
+    run_tool("xdotool", "key", "Return")
+    if alert.wait(EXIT_TIMEOUT) != 0:
+        fail("GTK's alert did not end with status 0")
+    return message
+
+
+def expect_cut_message(said):
+    if not said.startswith("line 1\nline 2\n") or not said.endswith(GOES_ON) \
+            or len(said) > 2000 + len(GOES_ON) + 1:
+        fail(f"the long message was announced as {said[:80]!r}...{said[-80:]!r}")
+
+
+def read_in_text(listener, box, text_node, case):
+    """The text from the keyboard, as the task's user would: Tab in, lines, say-all, Tab
+    out."""
+    lines = box.lines_of(text_node)
+    run_tool("xdotool", "key", "Tab")
+    expect_focused_line(listener.after("after Tab", 2), lines[0])
+    listener.key("Down", [as_read_line(lines[min(1, len(lines) - 1)])])
+    listener.key("Up", [as_read_line(lines[0])])
+    listener.key("ctrl+End", [as_read_line(lines[-1])])
+    listener.key("ctrl+Home", [as_read_line(lines[0])])
+    if case.say_all:
+        say_all(listener, lines)
+    listener.key("Tab", ["OK push button."])
+
+
+def say_all(listener, lines):
+    """Orca's say-all from the caret, at the start: every word of the text in order, also
+    those on lines out of view."""
+    pieces = len(listener.log.handed_on())
+    run_tool("xdotool", "key", "KP_Add")  # say-all, from the caret
+    words = "\n".join(lines).split()
+
+    def read_all():  # the text's words, one after the other, as the pieces say them
+        said = " ".join(listener.log.handed_on()[pieces:]).split()
+        return any(said[at:at + len(words)] == words for at in range(len(said)))
+
+    wait_for("say-all to read every line", read_all, ORCA_TIMEOUT)
+    time.sleep(SETTLE)
+    listener.heard = len(listener.spoken())
+
+
+def run_case(case, program, gtk_alert, scratch):
+    runtime = os.path.join(scratch, "runtime")
+    os.mkdir(runtime, 0o700)
+    with orca_turn(), Processes() as processes:
+        env = start_x_desktop(processes, runtime, **orca_home(scratch))
+        use_desktop(env)
+        start_window_manager(processes, env)
+        listener = Listener(start_orca(processes, env, scratch))
+
+        with open(os.path.join(scratch, "stderr"), "w+b") as stderr:
+            tellbox = processes.start([program, *case.args], env=env,
+                                      stdout=subprocess.DEVNULL, stderr=stderr)
+            said = listener.after("for the box", 3)
+            box = Accessible(tellbox.pid)
+            text_node = body_of(box)
+            text = wait_for_text(box, text_node, case.text) if case.text else \
+                box.text_of(text_node)
+            icons = [icon.get_name() for icon in box.with_role("ICON") + box.with_role("IMAGE")]
+            expect_equal("the icons' names", icons, ["Information"])
+            read_in_text(listener, box, text_node, case)
+            run_tool("xdotool", "key", case.close)
+            expect_quiet_ok(tellbox, stderr, f"tellbox still runs after {case.close}")
+            time.sleep(SETTLE)
+            listener.heard = len(listener.spoken())
+
+        if case.reference:
+            message = announce_gtk_alert(listener, processes, env, gtk_alert, case, text)
+            expect_equal("what Orca said for the box", said,
+                         [as_announced(case.title), message, "OK push button."])
+        else:
+            expect_equal("what Orca said for the box, but its message",
+                         [said[0], said[2]], [as_announced(case.title), "OK push button."])
+            expect_cut_message(said[1])
+
+
+def missing_programs():
+    return [name for name in ("orca", "speech-dispatcher", "openbox") if not shutil.which(name)]
+
+
+def main():
+    parsed = driver_options(__doc__.splitlines()[0], CASES,
+                            {"program": "the tellbox to test",
+                             "gtk-alert": "gtk_alert.py, GTK's own alert"})
+    if parsed is None:
+        return 0
+    options, _ = parsed
+    if missing_programs():
+        print(f"SKIP {options.case}: not installed: {', '.join(missing_programs())}")
+        return SKIPPED
+    return run_reporting(options.case, "tellbox-orca-test-",
+                         lambda scratch: run_case(CASES[options.case], options.program,
+                                                  options.gtk_alert, scratch))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
