@@ -22,25 +22,26 @@ import shutil
 import subprocess
 import sys
 import time
-from typing import NamedTuple, Optional
+from typing import NamedTuple
 
-from desktop import (ANSWERED, EXIT_TIMEOUT, ORCA_TIMEOUT, Accessible, Processes, body_of,
-                     driver_options, expect_equal, expect_quiet_ok, fail, numbered_lines,
-                     orca_home, orca_turn, run_reporting, run_tool, start_orca,
-                     start_window_manager, start_x_desktop, use_desktop, wait_for,
-                     wait_for_text)
+import usage
+
+from desktop import (EXIT_TIMEOUT, MESSAGE_GOES_ON, ORCA_TIMEOUT, SPOKEN_MESSAGE_CHARS,
+                     Accessible, Processes, body_of, expect_alert, expect_equal,
+                     expect_quiet_ok, fail, numbered_lines, orca_home, orca_turn, run_driver,
+                     run_tool, start_orca, start_window_manager, start_x_desktop, use_desktop,
+                     wait_for, wait_for_text)
 
 SKIPPED = 77  # the tests' SKIP_RETURN_CODE
 SETTLE = 1.0  # seconds of quiet after what Orca was to say: it says nothing more
 # Orca's echo of the keys the test presses: not what it says for the box.
 KEY_ECHO = {"tab ", "left control ", "plus ", "return ", "escape "}
-GOES_ON = "The message goes on: Tab to its text to read all of it."
 
 
 class Case(NamedTuple):
     args: list  # tellbox's words, as bytes
     title: str  # the box's title, as Orca is given it
-    text: Optional[str]  # the message; None: the usage, read from the box
+    text: str  # the message
     close: str = "Return"  # the key that closes the box at the end
     reference: bool = True  # GTK's alert on the same text first; else the message is cut
     say_all: bool = True  # say-all reads the whole text (too long a text takes too long)
@@ -52,7 +53,7 @@ CASES = {
                       "Disk C: 90% full,\nplease clean up", close="Escape"),
     "lines_200": Case(["\\n".join(numbered_lines(200)).encode() + b", Log"], " Log",
                       "\n".join(numbered_lines(200))),
-    "usage": Case([], "Tellbox V1.03 expects message-comma-title.", None),
+    "usage": Case([], usage.CAPTION, usage.TEXT),
     # Too long to announce whole: its leading lines, then a pointer to the text.
     "lines_2000": Case(["\\n".join(numbered_lines(2000)).encode() + b", Log"], " Log",
                        "\n".join(numbered_lines(2000)), reference=False, say_all=False),
@@ -122,8 +123,8 @@ def announce_gtk_alert(listener, processes, env, gtk_alert, case, text):
 
 
 def expect_cut_message(said):
-    if not said.startswith("line 1\nline 2\n") or not said.endswith(GOES_ON) \
-            or len(said) > 2000 + len(GOES_ON) + 1:
+    if not said.startswith("line 1\nline 2\n") or not said.endswith(MESSAGE_GOES_ON) \
+            or len(said) > SPOKEN_MESSAGE_CHARS + len(MESSAGE_GOES_ON) + 1:
         fail(f"the long message was announced as {said[:80]!r}...{said[-80:]!r}")
 
 
@@ -158,7 +159,7 @@ def say_all(listener, lines):
     listener.heard = len(listener.spoken())
 
 
-def run_case(case, program, gtk_alert, scratch):
+def run_case(case, options, scratch):
     runtime = os.path.join(scratch, "runtime")
     os.mkdir(runtime, 0o700)
     with orca_turn(), Processes() as processes:
@@ -168,15 +169,14 @@ def run_case(case, program, gtk_alert, scratch):
         listener = Listener(start_orca(processes, env, scratch))
 
         with open(os.path.join(scratch, "stderr"), "w+b") as stderr:
-            tellbox = processes.start([program, *case.args], env=env,
+            tellbox = processes.start([options.program, *case.args], env=env,
                                       stdout=subprocess.DEVNULL, stderr=stderr)
             said = listener.after("for the box", 3)
             box = Accessible(tellbox.pid)
             text_node = body_of(box)
-            text = wait_for_text(box, text_node, case.text) if case.text else \
-                box.text_of(text_node)
-            icons = [icon.get_name() for icon in box.with_role("ICON") + box.with_role("IMAGE")]
-            expect_equal("the icons' names", icons, ["Information"])
+            text = wait_for_text(box, text_node, case.text)
+            expect_alert(box, case.title, text)
+            expect_equal("icons", len(box.with_role("ICON")), 1)
             read_in_text(listener, box, text_node, case)
             run_tool("xdotool", "key", case.close)
             expect_quiet_ok(tellbox, stderr, f"tellbox still runs after {case.close}")
@@ -184,7 +184,7 @@ def run_case(case, program, gtk_alert, scratch):
             listener.heard = len(listener.spoken())
 
         if case.reference:
-            message = announce_gtk_alert(listener, processes, env, gtk_alert, case, text)
+            message = announce_gtk_alert(listener, processes, env, options.gtk_alert, case, text)
             expect_equal("what Orca said for the box", said,
                          [as_announced(case.title), message, "OK push button."])
         else:
@@ -198,19 +198,11 @@ def missing_programs():
 
 
 def main():
-    parsed = driver_options(__doc__.splitlines()[0], CASES,
-                            {"program": "the tellbox to test",
-                             "gtk-alert": "gtk_alert.py, GTK's own alert"})
-    if parsed is None:
-        return 0
-    options, _ = parsed
-    if missing_programs():
-        print(f"SKIP {options.case}: not installed: {', '.join(missing_programs())}")
+    if missing_programs() and "--list" not in sys.argv[1:]:
+        print(f"SKIP: not installed: {', '.join(missing_programs())}")
         return SKIPPED
-    return run_reporting(options.case, "tellbox-orca-test-",
-                         lambda scratch: run_case(CASES[options.case], options.program,
-                                                  options.gtk_alert, scratch))
-
+    return run_driver(__doc__, CASES, {"program": "the tellbox to test",
+                                       "gtk-alert": "gtk_alert.py, GTK's own alert"}, run_case)
 
 if __name__ == "__main__":
     sys.exit(main())

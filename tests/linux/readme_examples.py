@@ -17,8 +17,8 @@ import sys
 
 import readme
 from desktop import (EXIT_TIMEOUT, Accessible, Processes, body_of, expect_equal,
-                     expect_quiet_ok, run_reporting, run_tool, start_x_desktop, title_of,
-                     use_desktop, wait_for_window)
+                     expect_quiet_ok, run_tool, start_x_desktop, title_of, use_desktop,
+                     wait_for_window)
 
 LINUX_SECTION = "Linux"
 
@@ -30,10 +30,13 @@ def cases(lines):
     return {f"shell_{i}": line for i, line in enumerate(calls, 1)}
 
 
-def run_line(line, expected, program, scratch):
+def run_line(line, options, scratch):
+    """Runs the line on a desktop of its own; its box must be the one readme.py expects."""
+    print(line)
+    expected = readme.expected_box(line)
     bin_dir = os.path.join(scratch, "bin")
     os.makedirs(bin_dir)
-    os.symlink(os.path.abspath(program), os.path.join(bin_dir, "tellbox"))
+    os.symlink(os.path.abspath(options.program), os.path.join(bin_dir, "tellbox"))
     with Processes() as processes:
         env = start_x_desktop(processes, scratch, 800, 600,
                               PATH=bin_dir + os.pathsep + os.environ.get("PATH", ""))
@@ -52,21 +55,5 @@ def run_line(line, expected, program, scratch):
             expect_quiet_ok(shell, stderr, f"the shell still runs {EXIT_TIMEOUT} s after Enter")
 
 
-def main():
-    parsed = readme.driver_options(__doc__.splitlines()[0], cases,
-                                   {"program": "the tellbox to test"})
-    if parsed is None:
-        return 0
-    options, found = parsed
-
-    line = found[options.case]
-    print(f"{options.case}: {line}")
-
-    def run(scratch):
-        run_line(line, readme.expected_box(line), options.program, scratch)
-
-    return run_reporting(options.case, "tellbox-readme-", run)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(readme.run_driver(__doc__, cases, {"program": "the tellbox to test"}, run_line))

@@ -12,19 +12,8 @@ import subprocess
 import sys
 from typing import NamedTuple
 
-from desktop import driver_options, fail, run_reporting, test_environment
-
-USAGE = (
-    "Tellbox V1.03 expects message-comma-title.\n"
-    "Syntax is  :-  'Tellbox message text, Title Caption'\n"
-    "\n"
-    "\tBound text in double-quotes (\") if includes a comma.\n"
-    "\tText may include \\r or \\n for new line, \\t for tab.\n"
-    "\n"
-    "\n"
-    "Tell tools - tiny helpers that speak up for your batch files.\n"
-    "support@tellbox.example\n"
-)
+import usage
+from desktop import fail, run_driver, test_environment
 
 
 class Case(NamedTuple):
@@ -36,8 +25,8 @@ class Case(NamedTuple):
 
 
 CASES = {
-    "help": Case(["--help"], USAGE, 0),
-    "version": Case(["--version"], "tellbox 1.03\n", 0),
+    "help": Case(["--help"], usage.ON_TERMINAL, 0),
+    "version": Case(["--version"], usage.VERSION_ON_TERMINAL, 0),
     # A full disk is a failure, said on stderr, not a silent success.
     "help_to_full_disk": Case(["--help"], "", 1, 1, "/dev/full"),
     "version_to_full_disk": Case(["--version"], "", 1, 1, "/dev/full"),
@@ -49,9 +38,10 @@ CASES = {
 }
 
 
-def run_case(program, case):
+def run_case(case, options, scratch):
     # No Wayland socket to be found either.
     env = test_environment(XDG_RUNTIME_DIR="/nonexistent")
+    program = options.program
     if case.stdout_file:
         with open(case.stdout_file, "w") as stdout:
             result = subprocess.run([program, *case.args], env=env, stdout=stdout,
@@ -73,14 +63,5 @@ def run_case(program, case):
         fail("; ".join(problems))
 
 
-def main():
-    parsed = driver_options(__doc__.splitlines()[0], CASES, {"program": "the tellbox to test"})
-    if parsed is None:
-        return 0
-    options, _ = parsed
-    return run_reporting(options.case, "tellbox-terminal-test-",
-                         lambda scratch: run_case(options.program, CASES[options.case]))
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_driver(__doc__, CASES, {"program": "the tellbox to test"}, run_case))

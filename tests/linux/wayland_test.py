@@ -20,8 +20,10 @@ import subprocess
 import sys
 from typing import NamedTuple, Optional
 
-from desktop import (ANSWERED, EXIT_TIMEOUT, Accessible, Processes, driver_options, expect_equal,
-                     fail, numbered_lines, run_reporting, signal_group, start_wayland_desktop,
+import usage
+
+from desktop import (ANSWERED, EXIT_TIMEOUT, Accessible, Processes, expect_alert, expect_equal,
+                     fail, numbered_lines, run_driver, signal_group, start_wayland_desktop,
                      use_desktop, wait_for_text)
 
 LOST_COMPOSITOR = b"tellbox: lost the connection to the Wayland compositor\n"
@@ -42,6 +44,7 @@ CASES = {
         "Grüße,\nWayland & <b>co</b>",
     ),
     "empty_caption": Case([b"Hello"], "", "Hello"),
+    "usage_when_bare": Case([], usage.CAPTION, usage.TEXT),
     "many_lines": Case(
         ["\\n".join(numbered_lines(120)).encode() + b", Layout"],
         " Layout",
@@ -99,7 +102,7 @@ def accessible_box(tellbox, stderr):
         raise
 
 
-def run_case(case, program, scratch):
+def run_case(case, options, scratch):
     runtime = os.path.join(scratch, "runtime")
     os.mkdir(runtime, 0o700)
     with Processes() as processes:
@@ -107,14 +110,14 @@ def run_case(case, program, scratch):
         use_desktop(env)
 
         with open(os.path.join(scratch, "stderr"), "w+b") as stderr:
-            tellbox = processes.start([program, *case.args], env=env,
+            tellbox = processes.start([options.program, *case.args], env=env,
                                       stdout=subprocess.DEVNULL, stderr=stderr)
             box = accessible_box(tellbox, stderr)
-            expect_equal("accessible name", box.window.get_name(), case.title)
             texts = box.with_role("TEXT")
             if len(texts) != 1:
                 fail(f"{len(texts)} text views, expected one")
             wait_for_text(box, texts[0], case.text)
+            expect_alert(box, case.title, case.text)
             title_bar, buttons = buttons_by_place(box)
             expect_equal("buttons", [button.get_name() for button in buttons], ["OK"])
             expect_equal("title bar buttons", [button.get_name() for button in title_bar],
@@ -139,15 +142,5 @@ def run_case(case, program, scratch):
                 fail(f"expected exit status {ANSWERED}: {ended_early(tellbox, stderr)}")
 
 
-def main():
-    parsed = driver_options(__doc__.splitlines()[0], CASES, {"program": "the tellbox to test"})
-    if parsed is None:
-        return 0
-    options, _ = parsed
-
-    return run_reporting(options.case, "tellbox-wayland-test-",
-                         lambda scratch: run_case(CASES[options.case], options.program, scratch))
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_driver(__doc__, CASES, {"program": "the tellbox to test"}, run_case))

@@ -5,8 +5,8 @@ A test driver starts, inside a Processes block, an Xvfb (start_x_desktop) or a W
 headless or with a seat (start_wayland_desktop), each with a session bus that starts
 the accessibility bus on demand; every server is stopped when the block ends. It then
 finds the box by its process (wait_for_window, Accessible) and reads it over AT-SPI.
-driver_options parses the command line all drivers share: --list, or the options they
-need and a case.
+run_driver is a driver's whole main(): the command line all drivers share (--list, or
+the options they need and a case), then the case run in a scratch directory.
 
 Run as a program, it runs one command on such a desktop, for the shell scripts:
 
@@ -502,6 +502,30 @@ def body_of(box):
     fail("the box shows no text outside its buttons")
 
 
+SPOKEN_MESSAGE_CHARS = 2000  # of a message, at most, in the alert's description
+MESSAGE_GOES_ON = "The message goes on: Tab to its text to read all of it."
+
+
+def expect_alert(box, title, text):
+    """The box is an alert named by its title, described by its message as a screen
+    reader announces it (the whole message, or a long one's leading part and a note that
+    it goes on), with its icon, if any, named Information."""
+    if box.window.get_role() != box.atspi.Role.ALERT:
+        fail(f"the window's role is {box.window.get_role_name()}, not alert")
+    expect_equal("accessible name", box.window.get_name(), title)
+    description = box.window.get_description()
+    if len(text) <= SPOKEN_MESSAGE_CHARS:
+        expect_equal("accessible description", description, text)
+    else:
+        part = description.removesuffix("\n" + MESSAGE_GOES_ON)
+        if part == description or not text.startswith(part) or \
+                not SPOKEN_MESSAGE_CHARS // 2 <= len(part) <= SPOKEN_MESSAGE_CHARS:
+            fail(f"the long message is described as {description[:60]!r}...{description[-60:]!r}")
+    names = [icon.get_name() for icon in box.with_role("ICON")]
+    if any(name != "Information" for name in names):
+        fail(f"the icons are named {names}")
+
+
 def wait_for_text(box, node, expected):
     """The node's text once it is all there: a long one may come in parts."""
     last = None
@@ -567,6 +591,19 @@ def driver_options(description, cases, needed, before_list=()):
     if options.case not in found:
         parser.error(f"no case {options.case!r} (any more): reconfigure")
     return options, found
+
+
+def run_driver(doc, cases, needed, run_case, before_list=()):
+    """A test driver's whole main(): its command line (driver_options, described by the
+    first line of doc), then run_case(case, options, scratch) for the case it names, in
+    a scratch directory of its own, reported by run_reporting. Returns the exit status."""
+    parsed = driver_options(doc.splitlines()[0], cases, needed, before_list)
+    if parsed is None:
+        return 0
+    options, found = parsed
+    prefix = f"tellbox-{os.path.splitext(os.path.basename(sys.argv[0]))[0]}-"
+    return run_reporting(options.case, prefix,
+                         lambda scratch: run_case(found[options.case], options, scratch))
 
 
 def screen_size(text):

@@ -161,11 +161,11 @@ def install_lines(lines):
             for line in block.lines if INSTALL_LINE.fullmatch(line)]
 
 
-def driver_options(description, cases_of, needed):
-    """A README-examples driver's command line: desktop.driver_options with --readme,
-    the README that cases_of finds the cases in."""
+def run_driver(doc, cases_of, needed, run_case):
+    """A README-examples driver's main(): desktop.run_driver with --readme, the README
+    that cases_of finds the cases in."""
     def cases(options):
         return cases_of(read_readme(options.readme))
 
-    return desktop.driver_options(description, cases, needed,
-                                  before_list={"readme": "the README.md to read"})
+    return desktop.run_driver(doc, cases, needed, run_case,
+                              before_list={"readme": "the README.md to read"})

@@ -30,6 +30,9 @@ const Case kCases[] = {
      kRule + "Menu & <i>more</i>\n" + kRule + "Fish & <b>chips</b>\n" + kRule + "OK\n" + kRule},
     {"TrailingLineFeedAndTabsKept", "t\t", "a\tb\n",
      kRule + "t\t\n" + kRule + "a\tb\n\n" + kRule + "OK\n" + kRule},
+    // The usage text's lines end in bare carriage returns; a CR LF pair is one break.
+    {"CarriageReturnsBecomeLineFeeds", "T", "Syntax\r\r\tBound\r\nend\r",
+     kRule + "T\n" + kRule + "Syntax\n\n\tBound\nend\n\n" + kRule + "OK\n" + kRule},
 };
 
 class FormatBoxCopyTest : public testing::TestWithParam<Case>

@@ -26,10 +26,10 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 from typing import Callable, List, NamedTuple
 
 import readme
+from desktop import fail
 
 WINDOWS_SECTION = "Using tellbox.exe on Windows"
 RUN_TIMEOUT = 55  # the watcher gives up on the command after 50 s
@@ -185,40 +185,21 @@ def check(case, expected, events, statuses, exit_status, watcher_status):
     return failures
 
 
-def main():
-    parsed = readme.driver_options(__doc__.splitlines()[0], cases,
-                                   {"watcher": "box_watcher.exe",
-                                    "tellbox": "the tellbox.exe to test"})
-    if parsed is None:
-        return 0
-    options, found = parsed
-    try:
-        failures = run_case(found, options)
-    except AssertionError as failure:
-        failures = [str(failure)]
-    for failure in failures:
-        print(f"FAIL {options.case}: {failure}", file=sys.stderr)
-    if failures:
-        return 1
-    print(f"ok {options.case}: the boxes and printed lines expected, in order")
-    return 0
-
-
-def run_case(found, options):
-    """Runs one case, printing what it runs; returns its failures."""
-    case = found[options.case]
-    print(f"{options.case}: {case.command}")
+def run_case(case, options, scratch):
+    """Runs one case, printing what it runs; fails unless it showed, in order, the boxes
+    and printed lines expected."""
+    print(case.command)
     for line in case.script:
         print(f"  | {line}")
     expected = case.expected()
-    with tempfile.TemporaryDirectory(prefix="tellbox-readme-") as scratch:
-        report, result = watch(case, options.watcher, options.tellbox, scratch)
+    report, result = watch(case, options.watcher, options.tellbox, scratch)
     failures = check(case, expected, *read_report(report), result.returncode)
     if failures:
         print("box_watcher.exe reported:", report, "and printed:",
               result.stdout.decode("latin-1"), result.stderr.decode("latin-1"), sep="\n")
-    return failures
+        fail("\n".join(failures))
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(readme.run_driver(__doc__, cases, {"watcher": "box_watcher.exe",
+                                                "tellbox": "the tellbox.exe to test"}, run_case))

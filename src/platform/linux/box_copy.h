@@ -4,5 +4,6 @@
 
 #include <string>
 
-// Dashes, title, dashes, text, dashes, button label, dashes; one per line, '\n' line ends.
+// Dashes, title, dashes, text, dashes, button label, dashes; one per line, '\n' line
+// ends: the line breaks the parts hold (\r\n, \r, as the usage text's) become '\n' too.
 std::string FormatBoxCopy(const char *title, const char *text, const char *button);

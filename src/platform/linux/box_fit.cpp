@@ -1,38 +1,10 @@
-// Fitting the text to the work area: Pango measures it the way the text view will lay
-// it out, at widths growing until a wrapped paragraph is wider than tall.
-//
-// Only the leading kMeasuredBytes are measured: laying out all of a megabyte in one
-// paragraph takes the better part of a second.
+// Measuring the box for its sizing rules: the widgets around the text as GTK asks for
+// them, and the text as Pango lays it out in the view's font.
 #include "box_fit.h"
 
-#include "box_wrap.h"
+#include "box_body.h"
 
-static const int kMeasuredBytes = 16 * 1024;
-// The box takes at most this share of the work area's width, and its text at most this
-// share of its height.
-static const int kLargestShareNumerator = 3, kLargestShareDenominator = 4;
-static const int kTitleBarRoom = 48;    // what a window manager's frame may add above the box
-static const int kMinimumWidth = 240;   // of a wrapped text, where the work area has room
-static const int kWrapStepShare = 16;   // wrapping widths grow by this share of the work area
-static const int kFirstWrapShare = 3;   // from this share of the work area's width
-static const int kCloseButtonRoom = 48; // beside the title, on either side of it
-static const int kBoldWidening = 8;     // a bold title is about an eighth wider
-
-int LeadingLength(const char *text)
-{
-    int length = 0;
-    while (length < kMeasuredBytes && text[length] != '\0')
-        ++length;
-    if (text[length] != '\0')
-        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
-            --length;
-    return length;
-}
-
-static int LargestShareOf(int size)
-{
-    return size * kLargestShareNumerator / kLargestShareDenominator;
-}
+#include <string>
 
 // The measured text: the paragraphs that wrap at words in one layout, and the lengths
 // of those that wrap at characters, in pixels, unwrapped (a character wrap fills every
@@ -89,9 +61,9 @@ static void FreeMeasured(Measured *measured)
 // Pixel size of the text wrapped at width, or unwrapped for width -1. A character wrap
 // is counted with a line height to spare on every line, for the character that did
 // not fit.
-static GdkRectangle Measure(const Measured &measured, int width)
+static Size MeasureAt(const Measured &measured, int width)
 {
-    GdkRectangle size = {0, 0, 0, 0};
+    Size size = {0, 0};
     if (measured.words != nullptr)
     {
         pango_layout_set_width(measured.words, width < 0 ? -1 : width * PANGO_SCALE);
@@ -108,57 +80,56 @@ static GdkRectangle Measure(const Measured &measured, int width)
     return size;
 }
 
-// The text's size when it may be at most widest wide: wrapped, from a third of the work
-// area wider in steps, until it is at most half as tall as it is wide, or as wide as
-// it may be. Lines that cannot wrap may still be wider.
-static GdkRectangle MeasureWithin(const Measured &measured, int widest, int workAreaWidth)
+static int LineHeightOf(GtkWidget *view)
 {
-    GdkRectangle area = Measure(measured, -1);
-    if (area.width <= widest) return area;
-    const int step = MAX(1, workAreaWidth / kWrapStepShare);
-    for (int width = MIN(widest, workAreaWidth / kFirstWrapShare);;
-         width = MIN(widest, width + step))
-    {
-        area = Measure(measured, width);
-        area.width = MAX(area.width, width);
-        if (area.height * 2 <= width || width == widest) return area;
-    }
+    g_autoptr(PangoLayout) line = NewLayout(view, "X");
+    int height = 0;
+    pango_layout_get_pixel_size(line, nullptr, &height);
+    return height;
 }
 
-TextArea FitTextArea(GtkWidget *view, const char *text, int length, bool whole,
-                     GdkRectangle workArea, BoxChrome chrome)
+static int TitleWidth(GtkWidget *window, const char *title)
 {
-    // A wrapped text is at least kMinimumWidth wide where the work area has room.
-    const int widest =
-        MAX(1, MAX(LargestShareOf(workArea.width) - chrome.width,
-                   MIN(kMinimumWidth, workArea.width - chrome.width - chrome.scrollBar)));
-    const int tallest = MAX(
-        1, MIN(LargestShareOf(workArea.height), workArea.height - chrome.height - kTitleBarRoom));
-
-    // A text that is not all measured scrolls: its scroll bar's room is known at once.
-    // Otherwise it is measured again for that room only when it turns out to scroll.
-    const int widestBesideBar = MAX(1, widest - chrome.scrollBar);
-    Measured measured = MeasureParts(view, text, length);
-    GdkRectangle area = MeasureWithin(measured, whole ? widest : widestBesideBar, workArea.width);
-    const bool scrollsDown = !whole || area.height > tallest;
-    if (whole && scrollsDown && area.width > widestBesideBar)
-        area = MeasureWithin(measured, widestBesideBar, workArea.width);
-    FreeMeasured(&measured);
-
-    const int widestText = scrollsDown ? widestBesideBar : widest;
-    const bool scrollsAcross = area.width > widestText;
-    const int tallestText = scrollsAcross ? MAX(1, tallest - chrome.scrollBar) : tallest;
-    return TextArea{MAX(1, MIN(area.width, widestText)), MAX(1, MIN(area.height, tallestText)),
-                    scrollsDown || area.height > tallestText, scrollsAcross};
-}
-
-int WidthForTitle(GtkWidget *window, const char *title, GdkRectangle workArea)
-{
-    // In the window's own font: loading the bold one only to measure would cost more
-    // than the rest of the measuring.
     g_autoptr(PangoLayout) layout = gtk_widget_create_pango_layout(window, title);
     int width = 0;
     pango_layout_get_pixel_size(layout, &width, nullptr);
-    width += width / kBoldWidening;
-    return MIN(width + 2 * kCloseButtonRoom, LargestShareOf(workArea.width));
+    return width;
+}
+
+BoxMeasures MeasureBox(const BoxWidgets &widgets, const char *title, GdkRectangle workArea,
+                       int border, int spacing, int leastButton)
+{
+    GtkRequisition icon = {0, 0}, button;
+    if (widgets.icon != nullptr) gtk_widget_get_preferred_size(widgets.icon, nullptr, &icon);
+    gtk_widget_get_preferred_size(widgets.button, nullptr, &button);
+    // A scroll bar with the theme's spacing before it, and a pixel more for the border
+    // themes give the bar once it is placed.
+    int scrollBar = 0, barSpacing = 0;
+    gtk_widget_get_preferred_width(gtk_scrolled_window_get_vscrollbar(widgets.scrolled), nullptr,
+                                   &scrollBar);
+    gtk_widget_style_get(GTK_WIDGET(widgets.scrolled), "scrollbar-spacing", &barSpacing, nullptr);
+
+    BoxMeasures measures = {};
+    measures.workArea = Size{workArea.width, workArea.height};
+    measures.icon = Size{icon.width, icon.height};
+    measures.button = Size{button.width, button.height};
+    measures.border = border;
+    measures.spacing = spacing;
+    measures.leastButton = leastButton;
+    measures.scrollBar = scrollBar + barSpacing + 1;
+    measures.lineHeight = LineHeightOf(widgets.view);
+    measures.titleWidth = TitleWidth(widgets.window, title);
+    measures.titleRoom = -1;
+    measures.titleBarRoom = -1;
+    measures.wholeText = true;
+    return measures;
+}
+
+BoxPlan FitBox(GtkWidget *view, const char *text, int length, const BoxMeasures &measures)
+{
+    Measured measured = MeasureParts(view, text, length);
+    const BoxPlan plan =
+        PlanBox(measures, [&measured](int width) { return MeasureAt(measured, width); });
+    FreeMeasured(&measured);
+    return plan;
 }

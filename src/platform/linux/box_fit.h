@@ -1,41 +1,30 @@
-// Sizing the box to the work area it opens on.
+// Measuring the box in its window, with GTK and Pango, for the sizing rules
+// (box_sizing.h).
 #pragma once
+
+#include "box_sizing.h"
 
 #include <gtk/gtk.h>
 
-// Room around the text that the rest of the box takes: icon, margins, button row; and
-// what a scroll bar takes beside or below the text.
-struct BoxChrome
+// The box's widgets, placed in its window (so that their style is the one they are
+// drawn with) and shown (a hidden widget asks for no room).
+struct BoxWidgets
 {
-    int width;
-    int height;
-    int scrollBar;
+    GtkWidget *window;
+    GtkWidget *icon; // null without one
+    GtkWidget *button;
+    GtkScrolledWindow *scrolled;
+    GtkWidget *view; // the text view, in scrolled
 };
 
-// How many of text's leading bytes are measured, and shown before the box opens: all
-// of a text of up to 16 KiB, else about that many, cut before a character. More text
-// than that fills the largest box anyway; it is shown once the box is on the screen.
-int LeadingLength(const char *text);
+// Everything but the text: the work area, the icon, the button, the scroll bar, the
+// text font's line height, the title's width (in the window's own font: loading the
+// bold one only to measure would cost more than the rest of the measuring). The room
+// the window manager takes beside and above the title is left unknown (-1).
+BoxMeasures MeasureBox(const BoxWidgets &widgets, const char *title, GdkRectangle workArea,
+                       int border, int spacing, int leastButton);
 
-// The text area's size, and whether its text scrolls in it, down or across.
-struct TextArea
-{
-    int width;
-    int height;
-    bool scrollsDown;
-    bool scrollsAcross;
-};
-
-// The size for the text area of a box on workArea, showing text in view's font (the
-// view in its window, so that its style is the one it is drawn with), as far as text's
-// leading `length` bytes tell (`whole`: they are all of it):
-// lines wrap at words (or inside a word wider than the box) so that a long paragraph
-// gives a box wider than tall; text taller than about three quarters of the work
-// area gets the height it may have, and scrolls down; lines that cannot wrap (runs of
-// tabs) scroll across. The whole box stays inside workArea.
-TextArea FitTextArea(GtkWidget *view, const char *text, int length, bool whole,
-                     GdkRectangle workArea, BoxChrome chrome);
-
-// The box's least width for its title: the title in the title bar's (bold) font, with
-// room for the close button, up to the widest box that workArea allows.
-int WidthForTitle(GtkWidget *window, const char *title, GdkRectangle workArea);
+// The box's plan, with text's leading `length` bytes measured in the view's font the
+// way the view lays them out: paragraphs wrapping at words in one Pango layout, those
+// wrapping at characters from their unwrapped lengths.
+BoxPlan FitBox(GtkWidget *view, const char *text, int length, const BoxMeasures &measures);

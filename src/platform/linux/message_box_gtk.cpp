@@ -13,12 +13,12 @@
 #include "box_access.h"
 #include "box_copy.h"
 #include "box_facts.h"
+#include "box_body.h"
 #include "box_fit.h"
 #include "box_icons.h"
 #include "box_keys.h"
 #include "box_process.h"
 #include "box_text.h"
-#include "box_wrap.h"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -36,57 +36,21 @@ static const int kButtonWidth = 88; // at least, as a Windows box's button
 struct Box
 {
     BoxFacts facts;
-    gchar *title;   // as UTF-8
-    gchar *body;    // as UTF-8
-    int shownFirst; // bytes of body in the view before the box opens
+    gchar *title; // as UTF-8
+    gchar *text;  // as UTF-8
+    BoxBody body; // the text in the view (box_body.h)
     GtkWidget *window;
-    GtkTextBuffer *buffer; // the view's
-    GtkTextTag *charWrap;  // over paragraphs that wrap at any character
-    guint appendRest;      // the idle source adding the rest of the text, while pending
     HeldKeys held;
     bool answered;
     bool copied;
 };
-
-// body[from, to) at the end of the view's text; paragraphs with a run too long to wrap
-// at words wrap at characters (box_wrap.h).
-static void AppendBody(Box *box, int from, int to)
-{
-    for (int offset = from; offset < to;)
-    {
-        const Paragraph first = ParagraphAt(box->body, offset);
-        int end = first.end; // and the paragraphs after it that wrap the same way
-        for (Paragraph next; end < to; end = next.end)
-        {
-            next = ParagraphAt(box->body, end);
-            if (next.wrapsAtCharacters != first.wrapsAtCharacters) break;
-        }
-        end = MIN(end, to);
-        GtkTextIter last;
-        gtk_text_buffer_get_end_iter(box->buffer, &last);
-        gtk_text_buffer_insert_with_tags(box->buffer, &last, box->body + offset, end - offset,
-                                         first.wrapsAtCharacters ? box->charWrap : nullptr,
-                                         nullptr);
-        offset = end;
-    }
-}
-
-// The rest of a long text, added once the box is on the screen (drawing comes first).
-static gboolean AppendRest(gpointer data)
-{
-    Box *box = static_cast<Box *>(data);
-    box->appendRest = 0;
-    AppendBody(box, box->shownFirst,
-               box->shownFirst + static_cast<int>(strlen(box->body + box->shownFirst)));
-    return G_SOURCE_REMOVE;
-}
 
 // Only on the first map: a window shown again keeps its text.
 static gboolean OnFirstMap(GtkWidget *window, GdkEvent *, gpointer data)
 {
     Box *box = static_cast<Box *>(data);
     g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(OnFirstMap), data);
-    box->appendRest = g_idle_add(AppendRest, box);
+    AppendRestLater(&box->body);
     return FALSE;
 }
 
@@ -100,7 +64,7 @@ static GtkWidget *NewBoxWindow(const Box *box)
     gtk_window_set_resizable(shown, FALSE);
     if (box->facts.x11)
         gtk_window_set_position(shown, GTK_WIN_POS_CENTER); // by GTK: no window manager needed
-    PresentAsAlert(window, box->title, box->body);
+    PresentAsAlert(window, box->title, box->text);
     return window;
 }
 
@@ -121,12 +85,9 @@ static void OfferOnlyClosing(GtkWidget *window, gpointer)
 // box opens.
 static GtkWidget *NewTextView(Box *box)
 {
-    box->buffer = gtk_text_buffer_new(nullptr);
-    box->charWrap =
-        gtk_text_buffer_create_tag(box->buffer, nullptr, "wrap-mode", GTK_WRAP_CHAR, nullptr);
-    AppendBody(box, 0, box->shownFirst);
-    GtkWidget *view = gtk_text_view_new_with_buffer(box->buffer);
-    g_object_unref(box->buffer);
+    StartBody(&box->body, box->text);
+    GtkWidget *view = gtk_text_view_new_with_buffer(box->body.buffer);
+    g_object_unref(box->body.buffer);
 
     GtkTextView *text = GTK_TEXT_VIEW(view);
     gtk_text_view_set_editable(text, FALSE);
@@ -151,7 +112,6 @@ static GtkWidget *NewOkButton(Box *box)
                              box);
     gtk_widget_set_can_default(button, TRUE);
     gtk_widget_set_halign(button, GTK_ALIGN_END);
-    gtk_widget_set_size_request(button, kButtonWidth, -1);
     return button;
 }
 
@@ -169,31 +129,15 @@ static GtkWidget *NewLayout(GtkWidget *icon, GtkWidget *text, GtkWidget *button)
     return column;
 }
 
-// What surrounds the text: the icon's column, the borders, the button's row, and a
-// scroll bar with the theme's spacing before it (a pixel more for the border themes
-// give the bar once it is placed). The widgets are in the window, which gives them
-// their style.
-static BoxChrome ChromeAround(GtkWidget *icon, GtkWidget *button, GtkScrolledWindow *scrolled)
-{
-    GtkRequisition iconSize = {-kSpacing, 0}, buttonSize;
-    if (icon != nullptr) gtk_widget_get_preferred_size(icon, nullptr, &iconSize);
-    gtk_widget_get_preferred_size(button, nullptr, &buttonSize);
-    int scrollBar = 0, spacing = 0;
-    gtk_widget_get_preferred_width(gtk_scrolled_window_get_vscrollbar(scrolled), nullptr,
-                                   &scrollBar);
-    gtk_widget_style_get(GTK_WIDGET(scrolled), "scrollbar-spacing", &spacing, nullptr);
-    return BoxChrome{2 * kBorder + iconSize.width + kSpacing,
-                     2 * kBorder + kSpacing + buttonSize.height, scrollBar + spacing + 1};
-}
-
 // The scrolled window, held to the text area's size: it scrolls, with a scroll bar
-// always in sight, where the text is taller or wider than the area; a text view alone
-// would ask for more.
+// always in sight, where the text is taller or wider than the area. Where it was
+// measured to fit, a bar comes only if the text turns out larger (or grows) after all:
+// the area asks for no more room than the plan gives it, whatever the text.
 static void HoldToArea(GtkScrolledWindow *scrolled, TextArea area, int scrollBar)
 {
     gtk_scrolled_window_set_policy(scrolled,
-                                   area.scrollsAcross ? GTK_POLICY_ALWAYS : GTK_POLICY_NEVER,
-                                   area.scrollsDown ? GTK_POLICY_ALWAYS : GTK_POLICY_NEVER);
+                                   area.scrollsAcross ? GTK_POLICY_ALWAYS : GTK_POLICY_AUTOMATIC,
+                                   area.scrollsDown ? GTK_POLICY_ALWAYS : GTK_POLICY_AUTOMATIC);
     if (!area.scrollsDown && !area.scrollsAcross)
         gtk_widget_set_valign(GTK_WIDGET(scrolled), GTK_ALIGN_CENTER);
     // Pango rounds the measured width down to whole pixels; a pixel more keeps every
@@ -203,10 +147,23 @@ static void HoldToArea(GtkScrolledWindow *scrolled, TextArea area, int scrollBar
                                 area.height + (area.scrollsAcross ? scrollBar : 0));
 }
 
+// The plan's borders, icon, button and sizes on the widgets.
+static void ApplyPlan(const BoxWidgets &widgets, GtkWidget *layout, const BoxPlan &plan,
+                      int scrollBar)
+{
+    gtk_container_set_border_width(GTK_CONTAINER(layout), static_cast<guint>(plan.border));
+    gtk_box_set_spacing(GTK_BOX(layout), plan.spacing);
+    gtk_box_set_spacing(GTK_BOX(gtk_widget_get_parent(GTK_WIDGET(widgets.scrolled))), plan.spacing);
+    if (widgets.icon != nullptr && !plan.showsIcon) gtk_widget_hide(widgets.icon);
+    gtk_widget_set_size_request(widgets.button, plan.buttonWidth, -1);
+    HoldToArea(widgets.scrolled, plan.text, scrollBar);
+    gtk_widget_set_size_request(layout, plan.leastWidth, -1);
+}
+
 // Ctrl+C or Ctrl+Insert: the whole box onto the clipboard, as text.
 static void CopyBox(Box *box)
 {
-    const std::string copy = FormatBoxCopy(box->title, box->body, kButtonLabel);
+    const std::string copy = FormatBoxCopy(box->title, box->text, kButtonLabel);
     GtkClipboard *clipboard = gtk_widget_get_clipboard(box->window, GDK_SELECTION_CLIPBOARD);
     gtk_clipboard_set_text(clipboard, copy.c_str(), static_cast<gint>(copy.size()));
     gtk_clipboard_set_can_store(clipboard, nullptr, 0);
@@ -250,8 +207,7 @@ static gboolean OnDeleteRequest(GtkWidget *, GdkEvent *, gpointer data)
 // Nothing of the box runs after it has ended.
 static void EndBox(Box *box)
 {
-    if (box->appendRest != 0) g_source_remove(box->appendRest);
-    box->appendRest = 0;
+    StopAppending(&box->body);
     gtk_main_quit();
 }
 
@@ -285,20 +241,20 @@ static void BuildBox(Box *box)
     // Measured in place, shown: styles that depend on the ancestors apply, and a
     // hidden widget asks for no room.
     gtk_widget_show_all(layout);
-    const BoxChrome chrome = ChromeAround(icon, button, GTK_SCROLLED_WINDOW(scrolled));
-    const bool whole = box->body[box->shownFirst] == '\0';
-    const TextArea area =
-        FitTextArea(view, box->body, box->shownFirst, whole, box->facts.workArea, chrome);
-    HoldToArea(GTK_SCROLLED_WINDOW(scrolled), area, chrome.scrollBar);
-    gtk_widget_set_size_request(layout, WidthForTitle(box->window, box->title, box->facts.workArea),
-                                -1);
+    const BoxWidgets widgets = {box->window, icon, button, GTK_SCROLLED_WINDOW(scrolled), view};
+    BoxMeasures measures =
+        MeasureBox(widgets, box->title, box->facts.workArea, kBorder, kSpacing, kButtonWidth);
+    measures.wholeText = BodyIsWhole(&box->body);
+    const BoxPlan plan = FitBox(view, box->text, box->body.shown, measures);
+    ApplyPlan(widgets, layout, plan, measures.scrollBar);
 
     g_signal_connect(box->window, "realize", G_CALLBACK(OfferOnlyClosing), nullptr);
     g_signal_connect(box->window, "key-press-event", G_CALLBACK(OnKey), box);
     g_signal_connect(box->window, "key-release-event", G_CALLBACK(OnKey), box);
     g_signal_connect(box->window, "focus-in-event", G_CALLBACK(OnFocusIn), box);
     g_signal_connect(box->window, "delete-event", G_CALLBACK(OnDeleteRequest), box);
-    if (!whole) g_signal_connect(box->window, "map-event", G_CALLBACK(OnFirstMap), box);
+    if (!BodyIsWhole(&box->body))
+        g_signal_connect(box->window, "map-event", G_CALLBACK(OnFirstMap), box);
     g_signal_connect(box->window, "destroy", G_CALLBACK(OnDestroyed), box);
     g_signal_connect(box->window, "destroy-event", G_CALLBACK(OnDestroyedElsewhere), box);
     gtk_widget_grab_default(button);
@@ -327,8 +283,7 @@ BoxEnd ShowGtkBox(const char *text, const char *caption)
     Box box = {};
     box.facts = facts;
     box.title = title;
-    box.body = body;
-    box.shownFirst = LeadingLength(body);
+    box.text = body;
     BuildBox(&box);
     return RunBox(&box);
 }
