@@ -10,8 +10,9 @@ comes first: what Orca says for it shows whether Orca itself still speaks as it 
 Then tellbox: on appearing, the box must be announced as an alert with its title, its
 message as GTK's alert's is, then the OK button, nothing else; Tab moves to the text with
 the caret on its first line, Down, Up, Ctrl+End and Ctrl+Home read the lines they reach,
-Orca's say-all (KP_Add) reads every line, Tab goes back to OK and the case's key closes
-the box with status 0.
+Orca's say-all (KP_Add) reads every word, also of lines out of view, Tab goes back to OK
+and the case's key (Enter or Escape, on OK or in the text) closes the box with status 0.
+The box, its icon and its text are also read over AT-SPI.
 
     orca_test.py --list
     orca_test.py --program PATH --gtk-alert PATH CASE
@@ -42,7 +43,8 @@ class Case(NamedTuple):
     args: list  # tellbox's words, as bytes
     title: str  # the box's title, as Orca is given it
     text: str  # the message
-    close: str = "Return"  # the key that closes the box at the end
+    close: str = "Return"  # the key that closes the box at the end, with the focus on OK
+    close_in_text: bool = False  # that key is pressed in the text instead
     reference: bool = True  # GTK's alert on the same text first; else the message is cut
     say_all: bool = True  # say-all reads the whole text (too long a text takes too long)
 
@@ -50,13 +52,14 @@ class Case(NamedTuple):
 CASES = {
     "short": Case([b"Backup finished, Nightly backup"], " Nightly backup", "Backup finished"),
     "two_lines": Case([b'"Disk C: 90% full,\\nplease clean up", Disk monitor'], " Disk monitor",
-                      "Disk C: 90% full,\nplease clean up", close="Escape"),
+                      "Disk C: 90% full,\nplease clean up", close="Escape", close_in_text=True),
     "lines_200": Case(["\\n".join(numbered_lines(200)).encode() + b", Log"], " Log",
                       "\n".join(numbered_lines(200))),
     "usage": Case([], usage.CAPTION, usage.TEXT),
     # Too long to announce whole: its leading lines, then a pointer to the text.
     "lines_2000": Case(["\\n".join(numbered_lines(2000)).encode() + b", Log"], " Log",
-                       "\n".join(numbered_lines(2000)), reference=False, say_all=False),
+                       "\n".join(numbered_lines(2000)), reference=False, say_all=False,
+                       close_in_text=True),
 }
 
 
@@ -140,7 +143,8 @@ def read_in_text(listener, box, text_node, case):
     listener.key("ctrl+Home", [as_read_line(lines[0])])
     if case.say_all:
         say_all(listener, lines)
-    listener.key("Tab", ["OK push button."])
+    if not case.close_in_text:
+        listener.key("Tab", ["OK push button."])
 
 
 def say_all(listener, lines):
@@ -159,6 +163,18 @@ def say_all(listener, lines):
     listener.heard = len(listener.spoken())
 
 
+def expect_announced(said, case, gtk_message):
+    """The box as an alert with its title, its message as Orca reads GTK's alert's (or,
+    cut, its leading lines and a pointer to the text), then the OK button."""
+    if case.reference:
+        expect_equal("what Orca said for the box", said,
+                     [as_announced(case.title), gtk_message, "OK push button."])
+        return
+    expect_equal("what Orca said for the box, but its message", [said[0], said[2]],
+                 [as_announced(case.title), "OK push button."])
+    expect_cut_message(said[1])
+
+
 def run_case(case, options, scratch):
     runtime = os.path.join(scratch, "runtime")
     os.mkdir(runtime, 0o700)
@@ -167,30 +183,25 @@ def run_case(case, options, scratch):
         use_desktop(env)
         start_window_manager(processes, env)
         listener = Listener(start_orca(processes, env, scratch))
+        gtk_message = None
+        if case.reference:
+            gtk_message = announce_gtk_alert(listener, processes, env, options.gtk_alert, case,
+                                             case.text)
+            time.sleep(SETTLE)
+            listener.heard = len(listener.spoken())
 
         with open(os.path.join(scratch, "stderr"), "w+b") as stderr:
             tellbox = processes.start([options.program, *case.args], env=env,
                                       stdout=subprocess.DEVNULL, stderr=stderr)
-            said = listener.after("for the box", 3)
+            expect_announced(listener.after("for the box", 3), case, gtk_message)
             box = Accessible(tellbox.pid)
             text_node = body_of(box)
-            text = wait_for_text(box, text_node, case.text)
-            expect_alert(box, case.title, text)
+            wait_for_text(box, text_node, case.text)
+            expect_alert(box, case.title, case.text)
             expect_equal("icons", len(box.with_role("ICON")), 1)
             read_in_text(listener, box, text_node, case)
             run_tool("xdotool", "key", case.close)
             expect_quiet_ok(tellbox, stderr, f"tellbox still runs after {case.close}")
-            time.sleep(SETTLE)
-            listener.heard = len(listener.spoken())
-
-        if case.reference:
-            message = announce_gtk_alert(listener, processes, env, options.gtk_alert, case, text)
-            expect_equal("what Orca said for the box", said,
-                         [as_announced(case.title), message, "OK push button."])
-        else:
-            expect_equal("what Orca said for the box, but its message",
-                         [said[0], said[2]], [as_announced(case.title), "OK push button."])
-            expect_cut_message(said[1])
 
 
 def missing_programs():
