@@ -83,11 +83,34 @@ class Listener:
         self.heard += len(said)
         return said
 
+    def until(self, what, last):
+        """What Orca says up to and with last, once it has then said nothing for SETTLE
+        seconds."""
+        wait_for(f"Orca to say {last!r} {what}", lambda: last in self.spoken()[self.heard:],
+                 ORCA_TIMEOUT)
+        time.sleep(SETTLE)
+        said = self.spoken()[self.heard:]
+        self.heard += len(said)
+        return said
+
     def expect(self, what, expected):
         expect_equal(f"what Orca said {what}", self.after(what, len(expected)), expected)
 
     def key(self, key, expected):
-        run_tool("xdotool", "key", key)
+        """Presses key and expects what Orca says after it. A chord such as ctrl+Home has
+        its modifiers held until Orca has spoken: Orca takes them from the last key event
+        it saw, and after the modifier's release it would read Home alone (a character,
+        not the line)."""
+        *modifiers, last = key.split("+")
+        for modifier in modifiers:
+            run_tool("xdotool", "keydown", modifier)
+        run_tool("xdotool", "key", last)
+        try:
+            wait_for(f"Orca to say something after {key}",
+                     lambda: len(self.spoken()) > self.heard, ORCA_TIMEOUT)
+        finally:
+            for modifier in modifiers:
+                run_tool("xdotool", "keyup", modifier)
         self.expect(f"after {key}", expected)
 
 
@@ -109,11 +132,30 @@ def expect_focused_line(said, line):
         fail(f"after Tab Orca said {said!r}, expected 'read only text.' and {line!r}")
 
 
+def appear(listener, what, start):
+    """Starts a box with start(); returns the process and what Orca said for it, up to
+    its OK button. A window whose activation the application's accessibility bridge
+    drops (it may, while it is still learning which events the screen reader listens
+    to: GTK's alert too, a few times in a hundred) is announced by its focus alone; such
+    a box is closed and shown once more."""
+    process = start()
+    said = listener.until(what, "OK push button.")
+    if said != ["OK push button."]:
+        return process, said
+    print(f"Orca heard only the focus {what}: shown once more")
+    run_tool("xdotool", "key", "Return")
+    process.wait(EXIT_TIMEOUT)
+    time.sleep(SETTLE)
+    listener.heard = len(listener.spoken())
+    process = start()
+    return process, listener.until(what, "OK push button.")
+
+
 def announce_gtk_alert(listener, processes, env, gtk_alert, case, text):
     """GTK's alert on the text: what Orca says for its message, which must be the text
     itself as the reference was measured."""
-    alert = processes.start(["/usr/bin/python3", gtk_alert, text, case.title], env=env)
-    said = listener.after("for GTK's alert", 3)
+    alert, said = appear(listener, "for GTK's alert", lambda: processes.start(
+        ["/usr/bin/python3", gtk_alert, text, case.title], env=env))
     message = said[1] if len(said) == 3 else None
     expect_equal("what Orca said for GTK's alert (Orca itself changed?)", said,
                  ["alert Information.", message, "OK push button."])
@@ -170,8 +212,8 @@ def expect_announced(said, case, gtk_message):
         expect_equal("what Orca said for the box", said,
                      [as_announced(case.title), gtk_message, "OK push button."])
         return
-    expect_equal("what Orca said for the box, but its message", [said[0], said[2]],
-                 [as_announced(case.title), "OK push button."])
+    expect_equal("what Orca said for the box, but its message", [said[0], said[-1], len(said)],
+                 [as_announced(case.title), "OK push button.", 3])
     expect_cut_message(said[1])
 
 
@@ -183,25 +225,33 @@ def run_case(case, options, scratch):
         use_desktop(env)
         start_window_manager(processes, env)
         listener = Listener(start_orca(processes, env, scratch))
-        gtk_message = None
-        if case.reference:
-            gtk_message = announce_gtk_alert(listener, processes, env, options.gtk_alert, case,
-                                             case.text)
-            time.sleep(SETTLE)
-            listener.heard = len(listener.spoken())
+        try:
+            check_box(case, options, processes, env, scratch, listener)
+        except AssertionError as failure:
+            raise AssertionError(f"{failure}\nOrca's last words: {listener.log.spoken()[-6:]!r}")
 
-        with open(os.path.join(scratch, "stderr"), "w+b") as stderr:
-            tellbox = processes.start([options.program, *case.args], env=env,
-                                      stdout=subprocess.DEVNULL, stderr=stderr)
-            expect_announced(listener.after("for the box", 3), case, gtk_message)
-            box = Accessible(tellbox.pid)
-            text_node = body_of(box)
-            wait_for_text(box, text_node, case.text)
-            expect_alert(box, case.title, case.text)
-            expect_equal("icons", len(box.with_role("ICON")), 1)
-            read_in_text(listener, box, text_node, case)
-            run_tool("xdotool", "key", case.close)
-            expect_quiet_ok(tellbox, stderr, f"tellbox still runs after {case.close}")
+
+def check_box(case, options, processes, env, scratch, listener):
+    """GTK's alert, then the box, on the desktop of env, listened to by Orca."""
+    gtk_message = None
+    if case.reference:
+        gtk_message = announce_gtk_alert(listener, processes, env, options.gtk_alert, case,
+                                         case.text)
+        time.sleep(SETTLE)
+        listener.heard = len(listener.spoken())
+
+    with open(os.path.join(scratch, "stderr"), "w+b") as stderr:
+        tellbox, said = appear(listener, "for the box", lambda: processes.start(
+            [options.program, *case.args], env=env, stdout=subprocess.DEVNULL, stderr=stderr))
+        expect_announced(said, case, gtk_message)
+        box = Accessible(tellbox.pid)
+        text_node = body_of(box)
+        wait_for_text(box, text_node, case.text)
+        expect_alert(box, case.title, case.text)
+        expect_equal("icons", len(box.with_role("ICON")), 1)
+        read_in_text(listener, box, text_node, case)
+        run_tool("xdotool", "key", case.close)
+        expect_quiet_ok(tellbox, stderr, f"tellbox still runs after {case.close}")
 
 
 def missing_programs():
