@@ -41,8 +41,7 @@ static pid_t Start(char **command)
 
 static int IsTopLevelMap(const XEvent *event, Window root)
 {
-    return event->type == MapNotify && event->xmap.event == root &&
-           !event->xmap.override_redirect;
+    return event->type == MapNotify && event->xmap.event == root && !event->xmap.override_redirect;
 }
 
 /* Waits for the first top-level map; returns its time, or a negative number on giving up. */

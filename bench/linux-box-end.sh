@@ -1,50 +1,87 @@
 #!/usr/bin/env bash
-# Time from Enter to the end of the process: tellbox with a short message, a run of
-# 100,000 bytes with no break point and a 16 KB hex dump, on an Xvfb of the benchmark's
-# own (started by tests/support/desktop.py). Each round starts the box, waits for its
-# window, presses Enter at once (while a long text may still be going into the box)
-# and times until the process has ended; one warm-up round, then RUNS rounds. Prints
-# each text's median and slowest, against the goal of 1 s.
+# Time from an answer to the end of the process: tellbox with a short message and with
+# texts that used to freeze it, on an Xvfb of the benchmark's own (started by
+# tests/support/desktop.py). Each round starts the box, waits for its window, waits
+# WAIT seconds more (default 0.5: the rest of a long text is still going in), answers
+# it with Enter, Escape or the close button (a WM_DELETE_WINDOW request, as a window
+# manager sends, by the tests' request_close helper) and times until the process has
+# ended; one warm-up round of the short message, then RUNS rounds. Prints each text's
+# and ending's median and slowest, against the goal of 0.5 s.
+#
+# The texts: a short message; a run of 100,000 bytes with no break point; a 16 KB hex
+# dump; 4 MB and 2 MB of prose in one paragraph (words joined by the shell, as
+# `tellbox $(cat file)` gives them, in phrases of about 100 bytes; the stack limit is
+# raised so the kernel takes 4 MB of arguments); one letter under 50,000 combining accents (100 KB in one
+# argument); 100 lines of 10,000 tabs (\t escapes, a word a line); 100,000 words.
 #
 #   bench/linux-box-end.sh [RUNS] [PATH-TO-TELLBOX]   defaults: 9, the native build's
+#   ENDINGS='Return Escape close' TEXTS='...' WAIT=0.5 choose what is timed
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-texts=(short run hex)
-declare -A label=([short]='short message' [run]='100 KB run' [hex]='16 KB hex dump')
+all_texts=(short run hex prose4m prose2m marks tabs words)
+declare -A label=([short]='short message' [run]='100 KB run' [hex]='16 KB hex dump'
+    [prose4m]='4 MB prose' [prose2m]='2 MB prose' [marks]='50,000 accents'
+    [tabs]='100x10,000 tabs' [words]='100,000 words')
 
-argument_of() {
+# Each text's words, one a line, the last one ending in ", Title".
+write_words() {
     case $1 in
     short) echo '"Disk C: 90% full,\nplease clean up", Disk monitor' ;;
-    run) awk 'BEGIN { for (i = 0; i < 10000; ++i) printf "0123456789"; printf ", Run" }' ;;
-    hex) awk 'BEGIN { for (i = 0; i < 8192; ++i) printf "%02x", (i * 37) % 256; printf ", Dump" }' ;;
+    run) awk 'BEGIN { for (i = 0; i < 10000; ++i) printf "0123456789"; print ", Run" }' ;;
+    hex) awk 'BEGIN { for (i = 0; i < 8192; ++i) printf "%02x", (i * 37) % 256; print ", Dump" }' ;;
+    prose4m | prose2m)
+        # Phrases of about 100 bytes a word: the kernel takes at most 6 MB of strings
+        # and their pointers together.
+        awk -v bytes=$((${1:5:1} * 1000000)) 'BEGIN {
+            split("lorem ipsum dolor sit amet consectetur adipiscing elit sed do", w, " ")
+            for (n = 0; n < bytes; n += length(line) + 1) {
+                line = w[1 + (i++ % 10)]
+                while (length(line) < 100) line = line " " w[1 + (i++ % 10)]
+                print line
+            }
+            print "end, Prose" }' ;;
+    marks) awk 'BEGIN { printf "a"; for (i = 0; i < 50000; ++i) printf "\xcc\x81"; print ", Accents" }' ;;
+    tabs) awk 'BEGIN { for (l = 0; l < 100; ++l) { for (i = 0; i < 10000; ++i) printf "\\t"; print "\\n" }
+                       print "end, Tabs" }' ;;
+    words) awk 'BEGIN { for (i = 0; i < 100000; ++i) printf "item%05d%s\n", i, (i == 99999 ? "," : "")
+                        print "Words" }' ;;
     esac
 }
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-# One round for text $1: prints the milliseconds from Enter to the end of tellbox.
+# One round for text $1, ending $2: prints the milliseconds from the answer to the end
+# of tellbox.
 time_end() {
-    local argument pid window start status=0
-    argument=$(argument_of "$1")
-    "$tellbox" "$argument" 2>/dev/null &
+    local pid window start status=0
+    local -a words
+    mapfile -t words <"$scratch/$1"
+    (ulimit -s 65536 && exec "$tellbox" "${words[@]}") 2>/dev/null &
     pid=$!
-    window=$(xdotool search --sync --onlyvisible --pid "$pid" | head -n 1)
+    window=$(timeout 120 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1)
+    [ -n "$window" ] || { echo "no window for $1" >&2; kill "$pid"; exit 1; }
     xdotool windowfocus --sync "$window"
+    sleep "$wait"
     start=$(now_ms)
-    xdotool key Return
+    case $2 in
+    close) "$request_close" "$window" ;;
+    *) xdotool key "$2" ;;
+    esac
     wait "$pid" || status=$?
     [ "$status" -eq 0 ] || { echo "tellbox ended with $status" >&2; exit 1; }
     echo $(($(now_ms) - start))
 }
 
 if [ "${1:-}" = --rounds ]; then
-    # On the desktop made for the rounds: --rounds RUNS TELLBOX
-    runs=$2 tellbox=$3
-    for round in $(seq 0 "$runs"); do
-        for text in "${texts[@]}"; do
-            ms=$(time_end "$text")
-            if [ "$round" -gt 0 ]; then echo "$text $ms"; fi
+    # On the desktop made for the rounds: --rounds RUNS
+    runs=$2
+    time_end short Return >/dev/null
+    for round in $(seq 1 "$runs"); do
+        for text in $texts; do
+            for ending in $endings; do
+                echo "$text $ending $(time_end "$text" "$ending")"
+            done
         done
     done
     exit
@@ -52,15 +89,23 @@ fi
 
 runs=${1:-9}
 tellbox=$(realpath "${2:-build/native/src/platform/linux/tellbox}")
+request_close=$(realpath build/native/tests/linux/request_close)
 [ -x "$tellbox" ] || { echo "no $tellbox: run cmake --workflow --preset native first" >&2; exit 1; }
-times=$(mktemp)
-trap 'rm -f "$times"' EXIT
-tests/support/desktop.py --x11 1024x768 -- "$0" --rounds "$runs" "$tellbox" >"$times"
+[ -x "$request_close" ] || { echo "no $request_close: build the native preset" >&2; exit 1; }
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export texts=${TEXTS:-${all_texts[*]}} endings=${ENDINGS:-Return Escape close} wait=${WAIT:-0.5}
+export tellbox request_close scratch
+for text in short $texts; do write_words "$text" >"$scratch/$text"; done
+tests/support/desktop.py --x11 1024x768 -- "$0" --rounds "$runs" >"$scratch/times"
 
-echo "Enter to the end of tellbox, $runs runs each, $(nproc) CPUs"
-for text in "${texts[@]}"; do
-    grep "^$text " "$times" | cut -d' ' -f2 | sort -g | awk -v name="${label[$text]}" '
-        { v[NR] = $1 }
-        END { printf "  %-16s median %6.1f ms   (slowest %6.1f; goal: at most 1000)\n", name,
-              (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2, v[NR] }'
+echo "Answer to the end of tellbox, ${wait} s after the window appeared, $runs runs each, $(nproc) CPUs"
+for text in $texts; do
+    for ending in $endings; do
+        grep "^$text $ending " "$scratch/times" | cut -d' ' -f3 | sort -g | awk \
+            -v name="${label[$text]}, $ending" '
+            { v[NR] = $1 }
+            END { printf "  %-28s median %7.1f ms   (slowest %7.1f; goal: at most 500)\n", name,
+                  (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2, v[NR] }'
+    done
 done

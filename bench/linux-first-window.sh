@@ -11,8 +11,12 @@
 # bench/first_window.c does the timing. Besides the short message, tellbox also shows
 # big texts: a 127 KB log in one argument (2,500 lines joined with \n escapes), 1 MB
 # in 100,000 separate words, a run of 100,000 bytes with no break point and a 16 KB hex
-# dump (16,384 hex digits in one run). All programs take turns, RUNS rounds after one warm-up round
-# that is not counted. Each setup prints its medians and tellbox's ratios.
+# dump (16,384 hex digits in one run); and texts that used to freeze the box: 4 MB of
+# prose in one paragraph (phrases of about 100 bytes a word, joined by the program, with
+# the stack limit raised so the kernel takes them), one letter under 50,000 combining
+# accents, 100 lines of 10,000 tabs (\t escapes, a word a line). All programs take
+# turns, RUNS rounds after one warm-up round that is not counted. Each setup prints its
+# medians and tellbox's ratios.
 #
 #   bench/linux-first-window.sh [RUNS] [PATH-TO-TELLBOX]   defaults: 9, the native build's
 set -euo pipefail
@@ -46,6 +50,22 @@ write_hex_dump() {
     awk 'BEGIN { for (i = 0; i < 8192; ++i) printf "%02x", (i * 37) % 256; printf ", Dump" }'
 }
 
+write_prose() {
+    awk 'BEGIN {
+        split("lorem ipsum dolor sit amet consectetur adipiscing elit sed do", w, " ")
+        for (n = 0; n < 4000000; n += length(line) + 1) {
+            line = w[1 + (i++ % 10)]
+            while (length(line) < 100) line = line " " w[1 + (i++ % 10)]
+            print line
+        }
+        print "end, Prose" }'
+}
+write_marks() { awk 'BEGIN { printf "a"; for (i = 0; i < 50000; ++i) printf "\xcc\x81"; printf ", Accents" }'; }
+write_tabs() {
+    awk 'BEGIN { for (l = 0; l < 100; ++l) { for (i = 0; i < 10000; ++i) printf "\\t"; print "\\n" }
+                 print "end, Tabs" }'
+}
+
 if [ "${1:-}" != --rounds ]; then
     # Once, for both setups, which see runs, tellbox and scratch in their environment.
     export runs=${1:-9} tellbox=${2:-build/native/src/platform/linux/tellbox}
@@ -59,12 +79,16 @@ if [ "${1:-}" != --rounds ]; then
     write_words >"$scratch/words"
     write_run >"$scratch/run"
     write_hex_dump >"$scratch/hex"
+    write_prose >"$scratch/prose"
+    write_marks >"$scratch/marks"
+    write_tabs >"$scratch/tabs"
 fi
 first_window=$scratch/first_window
 
-programs=(tellbox log words run hex zenity xmessage)
+programs=(tellbox log words run hex prose marks tabs zenity xmessage)
 declare -A label=([tellbox]=tellbox [log]='tellbox, 127 KB log' [words]='tellbox, 1 MB words'
-    [run]='tellbox, 100 KB run' [hex]='tellbox, 16 KB hex'
+    [run]='tellbox, 100 KB run' [hex]='tellbox, 16 KB hex' [prose]='tellbox, 4 MB prose'
+    [marks]='tellbox, 50,000 accents' [tabs]='tellbox, 100x10,000 tabs'
     [zenity]='zenity --info' [xmessage]=xmessage)
 time_program() { # prints one exec-to-window time, in ms
     case $1 in
@@ -73,6 +97,9 @@ time_program() { # prints one exec-to-window time, in ms
     words) "$first_window" "$tellbox" "${words[@]}" ;;
     run) "$first_window" "$tellbox" "$run" ;;
     hex) "$first_window" "$tellbox" "$hex" ;;
+    prose) (ulimit -s 65536 && exec "$first_window" "$tellbox" "${prose[@]}") ;;
+    marks) "$first_window" "$tellbox" "$marks" ;;
+    tabs) "$first_window" "$tellbox" "${tabs[@]}" ;;
     zenity) "$first_window" zenity --info --title='Disk monitor' --text='Disk C: 90% full,\nplease clean up' ;;
     xmessage) "$first_window" xmessage -title 'Disk monitor' 'Disk C: 90% full, please clean up' ;;
     esac
@@ -105,13 +132,17 @@ report() { # setup name, times file
     done
     awk -v t="$(median tellbox "$2")" -v z="$(median zenity "$2")" -v x="$(median xmessage "$2")" \
         -v l="$(median log "$2")" -v w="$(median words "$2")" \
-        -v r="$(median run "$2")" -v h="$(median hex "$2")" 'BEGIN {
+        -v r="$(median run "$2")" -v h="$(median hex "$2")" -v p="$(median prose "$2")" \
+        -v m="$(median marks "$2")" -v b="$(median tabs "$2")" 'BEGIN {
         printf "  tellbox / zenity           = %6.2f   (goal: at most 0.30)\n", t / z
         printf "  tellbox / xmessage         = %6.2f   (the floor)\n", t / x
         printf "  127 KB log / short tellbox = %6.2f   (goal: at most 3)\n", l / t
-        printf "  1 MB words / short tellbox = %6.2f   (goal: at most 20)\n", w / t
+        printf "  1 MB words / short tellbox = %6.2f   (goal: at most 3)\n", w / t
         printf "  100 KB run / short tellbox = %6.2f   (goal: at most 3)\n", r / t
-        printf "  16 KB hex / short tellbox  = %6.2f   (goal: at most 3)\n", h / t }'
+        printf "  16 KB hex / short tellbox  = %6.2f   (goal: at most 3)\n", h / t
+        printf "  4 MB prose / short tellbox = %6.2f   (goal: at most 3)\n", p / t
+        printf "  accents / short tellbox    = %6.2f   (goal: at most 3)\n", m / t
+        printf "  tabs / short tellbox       = %6.2f   (goal: at most 3)\n", b / t }'
 }
 
 if [ "${1:-}" = --rounds ]; then
@@ -120,6 +151,9 @@ if [ "${1:-}" = --rounds ]; then
     mapfile -t words <"$scratch/words"
     run=$(<"$scratch/run")
     hex=$(<"$scratch/hex")
+    mapfile -t prose <"$scratch/prose"
+    marks=$(<"$scratch/marks")
+    mapfile -t tabs <"$scratch/tabs"
     time_rounds "$2"
     exit
 fi

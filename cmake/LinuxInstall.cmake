@@ -23,7 +23,10 @@ function(tellbox_gzipped source name output_variable)
 endfunction()
 
 set(resources ${PROJECT_SOURCE_DIR}/resources)
-tellbox_gzipped(${PROJECT_SOURCE_DIR}/docs/tellbox.1 tellbox.1 manual_page)
+# The manual page states the version project() names.
+set(TELLBOX_MANUAL_PAGE ${CMAKE_CURRENT_BINARY_DIR}/docs/tellbox.1)
+configure_file(${PROJECT_SOURCE_DIR}/docs/tellbox.1.in ${TELLBOX_MANUAL_PAGE} @ONLY)
+tellbox_gzipped(${TELLBOX_MANUAL_PAGE} tellbox.1 manual_page)
 tellbox_gzipped(${resources}/deb/changelog changelog.Debian changelog)
 add_custom_target(tellbox_compressed_docs ALL DEPENDS ${manual_page} ${changelog})
 

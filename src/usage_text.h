@@ -1,9 +1,10 @@
 // The usage box's title and text: shown in a box when the program has nothing to say,
 // and printed by platforms that answer a help option on a terminal. Lines are joined by
-// single carriage returns.
+// single carriage returns. The title carries the version: usage_caption.h is made from
+// usage_caption.h.in.
 #pragma once
 
-static const char kUsageCaption[] = "Tellbox V1.03 expects message-comma-title.";
+#include "usage_caption.h"
 
 static const char kUsageText[] = "Syntax is  :-  'Tellbox message text, Title Caption'\r"
                                  "\r"

@@ -5,13 +5,13 @@ set -euo pipefail
 
 packages=(
     cmake g++ make pkg-config libgtest-dev libbenchmark-dev libgtk-3-dev
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format
     g++-mingw-w64-i686 binutils-mingw-w64-i686
     wine wine32:i386
     xvfb xauth xdotool x11-utils x11-apps imagemagick
     icoutils zenity hyperfine zip unzip fonts-wine
     python3 gcc libx11-dev dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
-    weston xclip lintian dpkg-dev fakeroot file
+    weston xclip lintian dpkg-dev fakeroot file devscripts
     locales x11-xkb-utils
     orca speech-dispatcher speech-dispatcher-espeak-ng speech-dispatcher-audio-plugins espeak-ng
     openbox gir1.2-gtk-3.0

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Checks what the .deb holds: exactly the expected entries with their modes, all owned
 # by root; the files themselves (a stripped program, gzip -9n pages that unpack to the
-# sources, the copyright and icons as committed); and the control fields, with the
-# dependencies that dpkg-shlibdeps found.
+# manual page as built and the committed changelog, the copyright and icons as
+# committed); and the control fields, with the dependencies that dpkg-shlibdeps found.
 #
-# Usage: check-deb-contents.sh DEB SOURCE_DIR VERSION
+# Usage: check-deb-contents.sh DEB SOURCE_DIR VERSION MANUAL_PAGE
 set -euo pipefail
-deb=$1 source=$2 version=$3
+deb=$1 source=$2 version=$3 manual_page=$4
 
 failures=0
 fail() {
@@ -69,17 +69,17 @@ for ((i = 0; i < ${#same_files[@]}; i += 2)); do
         fail "${same_files[i]} is not ${same_files[i + 1]}"
 done
 
-# Compressed files: packaged path, source path. gzip -9n leaves no name (flag byte 0)
+# Compressed files: packaged path, the file it must unpack to. gzip -9n leaves no name (flag byte 0)
 # and no time (bytes 4-7 zero), and marks the best compression (byte 8 is 2).
 gzipped_files=(
-    usr/share/man/man1/tellbox.1.gz docs/tellbox.1
-    usr/share/doc/tellbox/changelog.Debian.gz resources/deb/changelog
+    usr/share/man/man1/tellbox.1.gz "$manual_page"
+    usr/share/doc/tellbox/changelog.Debian.gz "$source/resources/deb/changelog"
 )
 for ((i = 0; i < ${#gzipped_files[@]}; i += 2)); do
     packaged=$unpacked/${gzipped_files[i]}
     header=$(od -An -tx1 -N9 "$packaged" | tr -d ' \n')
     [ "$header" = 1f8b08000000000002 ] || fail "${gzipped_files[i]} header $header is not gzip -9n's"
-    gzip -dc "$packaged" | cmp -s - "$source/${gzipped_files[i + 1]}" ||
+    gzip -dc "$packaged" | cmp -s - "${gzipped_files[i + 1]}" ||
         fail "${gzipped_files[i]} does not unpack to ${gzipped_files[i + 1]}"
 done
 

@@ -4,9 +4,9 @@
 # program (its version, a box on a virtual display, its icon found by GTK); purges the
 # package and checks that none of its files is left behind.
 #
-# This changes the machine, so it runs only as root, and only where tellbox is not
-# installed already and none of its files exists from elsewhere; otherwise it is
-# skipped (exit status 77) and leaves everything as it was. The package is purged
+# This changes the machine, so it runs only as root, without TELLBOX_NO_INSTALL_TEST set,
+# and only where tellbox is not installed already and none of its files exists from
+# elsewhere; otherwise it is skipped (exit status 77) and leaves everything as it was. The package is purged
 # again on every way out once it has been installed.
 #
 # Usage: install-run-purge.sh DEB VERSION README
@@ -126,6 +126,7 @@ if [ "${4:-}" = --checks ]; then
     exit
 fi
 
+[ -z "${TELLBOX_NO_INSTALL_TEST:-}" ] || skip "TELLBOX_NO_INSTALL_TEST is set: the package is not installed"
 [ "$(id -u)" -eq 0 ] || skip "installing a package needs root; run as root to test apt-get install and purge"
 # One such test at a time on the machine, from whichever build: another one's package
 # must not come or go while this one runs.

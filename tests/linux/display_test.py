@@ -10,9 +10,9 @@ Then it closes the box the case's way and checks the exit status (0: answered) a
 empty stderr; a case whose box ends unanswered (the X server ends, the client is killed,
 the window is destroyed) checks status 1 and the one line on stderr that says so. A
 case may also set the screen's size, GDK's scale, a user style sheet, a locale made
-for the run with localedef, a second keyboard layout, a key held down from before the
-box opened, or hide and show the box again before it is read. The no_display case
-runs tellbox with no display at all.
+for the run with localedef, keyboard layouts, a key held down from before the box
+opened, or hide and show the box again before it is read. The cases without a window
+run tellbox with no display at all, or with one that does not answer or refuses it.
 
     display_test.py --list
     display_test.py --program PATH --request-close PATH CASE
@@ -20,6 +20,7 @@ runs tellbox with no display at all.
 
 import os
 import re
+import secrets
 import signal
 import subprocess
 import sys
@@ -27,12 +28,13 @@ import time
 from dataclasses import dataclass, field
 from typing import Optional
 
+import endings
 import usage
 from desktop import (EXIT_TIMEOUT, SETTLE_TIMEOUT, START_TIMEOUT, Accessible, Processes,
-                     body_of, expect_alert, expect_equal, expect_quiet_ok, fail, numbered_lines,
-                     run_driver, run_tool, signal_group, start_x_desktop, test_environment,
-                     title_of, use_desktop, visible_window_of, wait_for, wait_for_text,
-                     wait_for_window)
+                     accepts_connections, body_of, expect_alert, expect_equal, expect_quiet_ok, fail,
+                     numbered_lines, run_driver, run_tool, signal_group, start_x_desktop,
+                     test_environment, title_of, use_desktop, visible_window_of, wait_for,
+                     wait_for_text, wait_for_window)
 
 SCREEN = (1024, 768)  # without a window manager, the work area
 CENTRE_TOLERANCE = 3  # pixels: halving odd sizes, nothing more
@@ -40,10 +42,8 @@ HELD_KEY_WAIT = 0.5  # seconds for the box to act on a held key's repeats, were 
 REMAP_WAIT = 0.5  # seconds for the box to act on being shown again, were it to
 
 # The one line on stderr of a box that ended unanswered, by the way it ended.
-LOST_DISPLAY = b"tellbox: lost the connection to the display\n"
-DESTROYED = b"tellbox: the box's window was destroyed before it was answered\n"
-UNANSWERED = {"server_ends": LOST_DISPLAY, "client_killed": LOST_DISPLAY,
-              "destroyed": DESTROYED}
+UNANSWERED = {"server_ends": endings.LOST_DISPLAY, "client_killed": endings.LOST_DISPLAY,
+              "destroyed": endings.DESTROYED}
 RULE = "-" * 27  # the lines around each part of a copied box
 SYSTEM_LOCALES = ("C.UTF-8",)  # the rest are made for the run
 
@@ -59,6 +59,18 @@ UNBROKEN_RUN = "0123456789" * 10_000  # 100,000 bytes with no break point
 HEX_DUMP = bytes(range(256)).hex() * 32  # 16,384 hex digits
 LOG_2000 = "\n".join(numbered_lines(2000))
 WIDER_THAN_TALL = "wider than tall"
+# Texts that used to freeze the box or push it off the screen.
+PROSE_PHRASE = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor"
+PROSE_WORDS = [PROSE_PHRASE] * 19_000  # 1.5 MB in one paragraph, joined by the program
+ACCENTS = "a" + "\u0301" * 50_000  # one letter under 50,000 combining accents, 100 KB
+TAB_LINES = ["\\t" * 5_000 + "\\n"] * 100  # 100 lines of 5,000 tabs, a word a line
+WORDS_100000 = [f"item{number:05d}" for number in range(100_000)]
+LOG_4000 = "\\n".join(str(number) for number in range(1, 4001))  # as seq -s '\n' gives it
+EMOJI_RUN = "\u200d".join(["\U0001F469"] * 80)  # 80 emoji joined by zero-width joiners
+JAMO_RUN = "\u1100" * 200  # Hangul leading consonants: one cluster
+TABS_AND_RULE = "\t" * 76 + "=" * 600
+JAPANESE = "日本語の文章は句読点で区切られ、行頭に来ない。" * 20  # 460 characters, no blank
+CRLF_LINES = "b" + ("a" * 30 + "\r\n") * 600 + "end"  # a CR LF pair across 16 KiB
 
 
 # Each kind of case below is a kind of row: the words after the program name (bytes),
@@ -92,6 +104,10 @@ class Shown:
     def before_reading(self, window, box):
         """What happens to the box before it is read."""
 
+    def lines_of(self, box, body):
+        """The text's lines on screen, as far as the case reads them."""
+        return box.lines_of(body)
+
     def check_lines(self, lines, text):
         if self.breaks:
             check_wrapped(lines, text, self.breaks)
@@ -100,6 +116,10 @@ class Shown:
 
     def check_size(self, width, height):
         """The window's size, once it is placed."""
+
+    def parts_on_screen(self):
+        """Whether the text and OK must be on the screen."""
+        return True
 
     def while_open(self, window, text, tellbox):
         """What the case does with the box open, once it is read."""
@@ -137,15 +157,45 @@ class Wrapped(Shown):
 
 
 @dataclass(frozen=True)
+class Whole(Shown):
+    """A text too long to read line by line over AT-SPI: all of it, exactly, in the view,
+    and its first line on screen."""
+
+    def lines_of(self, box, body):
+        line = box.atspi.Text.get_string_at_offset(body, 0, box.atspi.TextGranularity.LINE)
+        return [line.content]
+
+    def check_lines(self, lines, text):
+        if not lines[0] or not text.startswith(lines[0].rstrip("\r\n")):
+            fail(f"the first line on screen is not the text's: {lines[0][:80]!r}")
+
+
+@dataclass(frozen=True)
 class Fitted(Shown):
     """On a screen of this size and at this GDK_SCALE, wrapped as breaks says (None: line
-    by line as written)."""
+    by line as written; "unread": not read line by line); with icons information icons
+    (none where the screen leaves no room for one), and without any font where fonts is
+    False (FONTCONFIG_FILE names an empty configuration)."""
     breaks: Optional[str] = None
     screen: tuple = SCREEN
     scale: int = 1
+    icons: Optional[int] = 1
+    fonts: bool = True
 
     def environment(self, scratch):
-        return {"GDK_SCALE": str(self.scale)} if self.scale != 1 else {}
+        env = {"GDK_SCALE": str(self.scale)} if self.scale != 1 else {}
+        if not self.fonts:
+            env["FONTCONFIG_FILE"] = empty_font_configuration(scratch)
+        return env
+
+    def check_lines(self, lines, text):
+        if self.breaks != "unread":
+            super().check_lines(lines, text)
+
+    def parts_on_screen(self):
+        # Without any font Pango may measure a label millions of pixels tall: the box
+        # stays inside the screen, scrolling, but its OK may be off it.
+        return self.fonts
 
 
 @dataclass(frozen=True)
@@ -170,7 +220,7 @@ class Sized(Shown):
 @dataclass(frozen=True)
 class Copied(Shown):
     """The key copies the box to the clipboard and leaves it open; with layouts, a keymap
-    of those whose second one's group is locked; shown_again times hidden and shown
+    of those (of two, the second one's group locked); shown_again times hidden and shown
     again before it is read."""
     key: str = "ctrl+c"
     layouts: Optional[str] = None
@@ -178,7 +228,7 @@ class Copied(Shown):
 
     def before_box(self):
         if self.layouts:
-            use_second_layout(self.layouts)
+            use_layouts(self.layouts)
 
     def before_reading(self, window, box):
         if self.shown_again:
@@ -198,6 +248,26 @@ class Held(Shown):
 
     def while_open(self, window, text, tellbox):
         check_held_key_ignored(window, tellbox, self.key)
+
+
+@dataclass(frozen=True)
+class Debugged(Shown):
+    """With G_MESSAGES_DEBUG=all, GLib's debug lines reach stderr; answered all the same."""
+
+    def environment(self, scratch):
+        return {"G_MESSAGES_DEBUG": "all"}
+
+    def end(self, window, button, box, request_close, processes, tellbox, stderr):
+        close_box(self.close, window, button, box, request_close)
+        try:
+            status = tellbox.wait(EXIT_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            fail(f"tellbox still runs {EXIT_TIMEOUT} s after {self.close}")
+        stderr.seek(0)
+        lines = stderr.read().splitlines()
+        expect_equal("exit status", status, 0)
+        if not any(b"-DEBUG: " in line for line in lines):
+            fail(f"no debug line on stderr: {lines[-5:]!r}")
 
 
 @dataclass(frozen=True)
@@ -253,6 +323,20 @@ SHOWN = {
         b" Log",
         "\n".join(numbered_lines(2000)),
     ),
+    # The part shown before the box opens never ends between a CR and its LF.
+    "crlf_lines_past_16_kib": Shown([CRLF_LINES.encode() + b", CRLF"], b" CRLF", CRLF_LINES),
+}
+
+# Texts that used to freeze the box: it shows them whole, and ends at once.
+WHOLE = {
+    "prose_1500_kb_in_one_paragraph": Whole(
+        [word.encode() for word in PROSE_WORDS[:-1]] + [PROSE_PHRASE.encode() + b", Prose"],
+        b" Prose", " ".join(PROSE_WORDS)),
+    "words_100000": Whole([word.encode() for word in WORDS_100000[:-1]] +
+                          [WORDS_100000[-1].encode() + b", Words"], b" Words",
+                          " ".join(WORDS_100000), "Escape"),
+    "tab_lines_100_by_5000": Whole([line.encode() for line in TAB_LINES] + [b"end, Tabs"],
+                                   b" Tabs", ("\t" * 5_000 + "\n ") * 100 + "end", "window"),
 }
 
 # The bytes read in a locale's character set.
@@ -269,6 +353,15 @@ IN_LOCALES = {
                               locale="en_US.ISO-8859-1"),
     "koi8r_locale": InLocale(["Привет, мир".encode("koi8_r")], " мир".encode(), "Привет",
                              locale="ru_RU.KOI8-R"),
+    # Double-byte charsets, where a character's second byte may be 0x5C, the backslash:
+    # the character stays whole, and a backslash of its own still escapes.
+    "shift_jis_second_byte_backslash": InLocale(
+        ["予n定\\nソt十r, 予定".encode("shift_jis")], " 予定".encode(), "予n定\nソt十r",
+        locale="ja_JP.SHIFT_JIS"),
+    "big5_second_byte_backslash": InLocale(["許n\\t許, 許可".encode("big5")], " 許可".encode(),
+                                           "許n\t許", locale="zh_TW.BIG5"),
+    "gb18030_second_byte_backslash": InLocale(["乗n, 乗".encode("gb18030")], " 乗".encode(),
+                                              "乗n", locale="zh_CN.GB18030"),
 }
 
 # The information icon, where there is one to be found.
@@ -291,6 +384,11 @@ WRAPPED = {
                               breaks="anywhere"),
     "tab_run_scrolls_across": Wrapped(["\\t".encode() * 300 + b"end, Tabs"], b" Tabs",
                                       "\t" * 300 + "end", breaks="anywhere"),
+    "accents_on_one_letter": Wrapped([ACCENTS.encode() + b", Accents"], b" Accents", ACCENTS,
+                                     breaks="anywhere"),
+    # Lines break where Japanese allows it, never before 、 or 。.
+    "japanese_keeps_its_line_breaks": Wrapped([JAPANESE.encode() + b", Japanese"],
+                                              b" Japanese", JAPANESE, breaks="ideographs"),
 }
 
 # Small and scaled screens: the box inside them, its text and OK on them.
@@ -305,6 +403,31 @@ FITTED = {
     "paragraph_at_scale_3_on_1024x768": Fitted(
         [LONG_PARAGRAPH.encode() + b", Scaled"], b" Scaled", LONG_PARAGRAPH,
         breaks="blanks", scale=3),
+    # Whatever a measurement says, the window stays inside the screen and the text that
+    # does not fit scrolls: a line that cannot wrap after the measured part, clusters
+    # that cannot be broken, tabs before a long run, no fonts at all.
+    "long_log_then_tabs": Fitted([(LOG_4000 + "\\n" + "\\t" * 40 + "end, T").encode()], b" T",
+                                 LOG_4000.replace("\\n", "\n") + "\n" + "\t" * 40 + "end",
+                                 breaks="unread"),
+    "long_log_then_3000_tabs": Fitted(
+        [(LOG_4000 + "\\n" + "\\t" * 3000 + "end, T").encode()], b" T",
+        LOG_4000.replace("\\n", "\n") + "\n" + "\t" * 3000 + "end", breaks="unread"),
+    "emoji_joined_by_zwj": Fitted([EMOJI_RUN.encode() + b", Emoji"], b" Emoji", EMOJI_RUN,
+                                  breaks="unread"),
+    "hangul_jamo_run": Fitted([JAMO_RUN.encode() + b", Jamo"], b" Jamo", JAMO_RUN,
+                              breaks="unread"),
+    "tabs_then_rule": Fitted([TABS_AND_RULE.encode() + b", Rule"], b" Rule", TABS_AND_RULE,
+                             breaks="unread"),
+    "tabs_then_rule_on_320x240": Fitted([TABS_AND_RULE.encode() + b", Rule"], b" Rule",
+                                        TABS_AND_RULE, breaks="unread", screen=(320, 240)),
+    "no_fonts_at_all": Fitted([PARAGRAPH.encode() + b", No fonts"], b" No fonts", PARAGRAPH,
+                              breaks="unread", fonts=False, icons=None),
+    **{f"paragraph_on_{width}x{height}_at_scale_{scale}": Fitted(
+        [LONG_PARAGRAPH.encode() + b", Scaled"], b" Scaled", LONG_PARAGRAPH, breaks="unread",
+        screen=(width, height), scale=scale, icons=icons)
+       for width, height, scale, icons in ((320, 240, 2, 0), (320, 240, 3, 0),
+                                           (3000, 200, 2, 0), (3000, 200, 3, 0),
+                                           (200, 3000, 2, 1), (200, 3000, 3, 0))},
 }
 
 # The window's width, from its text, its title and the user's style.
@@ -333,6 +456,17 @@ COPIED = {
     # Ctrl+C is the key, whichever layout is active.
     "copy_ctrl_c_in_a_second_layout": Copied(COPIED_ARGS, b" Menu & more", COPIED_TEXT,
                                              key="ctrl+Cyrillic_es", layouts="us,ru"),
+    # The usage box's lines end in carriage returns; its copy's in line feeds.
+    "copy_usage": Copied([], usage.CAPTION.encode(), usage.TEXT, key="ctrl+c"),
+    # With no Latin layout at all, the key where C is on a US keyboard.
+    "copy_ctrl_c_russian_only": Copied(COPIED_ARGS, b" Menu & more", COPIED_TEXT,
+                                       key="ctrl+Cyrillic_es", layouts="ru"),
+    "copy_ctrl_c_greek_only": Copied(COPIED_ARGS, b" Menu & more", COPIED_TEXT,
+                                     key="ctrl+Greek_psi", layouts="gr"),
+    "copy_ctrl_c_hebrew_only": Copied(COPIED_ARGS, b" Menu & more", COPIED_TEXT,
+                                      key="ctrl+hebrew_bet", layouts="il"),
+    "copy_ctrl_c_arabic_only": Copied(COPIED_ARGS, b" Menu & more", COPIED_TEXT,
+                                      key="ctrl+Arabic_hamzaonwaw", layouts="ara"),
     # The tail of a long text goes in once, however often the box is shown.
     "long_text_shown_again": Copied([LOG_2000.encode() + b", Log"], b" Log", LOG_2000,
                                     key="ctrl+c", shown_again=2),
@@ -353,10 +487,36 @@ ENDED_UNANSWERED = {
                                    ending="destroyed"),
 }
 
-# Without any display: tellbox ends at once, status 1, one line on stderr.
-NO_DISPLAY = "no display"
+# What else reaches stderr.
+DEBUGGED = {
+    "debug_output_when_asked_for": Debugged([b"Debug, Log"], b" Log", "Debug"),
+}
 
-TABLES = (SHOWN, IN_LOCALES, ICONS, WRAPPED, FITTED, SIZED, COPIED, HELD, ENDED_UNANSWERED)
+
+@dataclass(frozen=True)
+class NoWindow:
+    """No window: tellbox ends by itself with status 1, nothing on stdout, and line on
+    stderr: all of it, or with others, last and once (Xlib's own lines come first).
+    display is what tellbox gets: "none" at all; "stopped", an Xvfb stopped with
+    SIGSTOP, which takes connections and never answers (then tellbox must have waited
+    endings.DISPLAY_WAIT seconds); "x_socket_as_wayland", WAYLAND_DISPLAY naming an
+    Xvfb's socket and no DISPLAY; "no_cookie", an Xvfb that asks for a cookie, and
+    XAUTHORITY without one."""
+    display: str
+    line: bytes
+    others: bool = False
+
+
+# No window at all: the display is missing, does not answer or refuses.
+NO_WINDOW = {
+    "no_display": NoWindow("none", endings.NO_DISPLAY),
+    "x_server_stopped": NoWindow("stopped", endings.DISPLAY_SILENT),
+    "wayland_display_is_an_x_socket": NoWindow("x_socket_as_wayland", endings.DISPLAY_REFUSED),
+    "no_x_cookie": NoWindow("no_cookie", endings.DISPLAY_REFUSED, others=True),
+}
+
+TABLES = (SHOWN, WHOLE, IN_LOCALES, ICONS, WRAPPED, FITTED, SIZED, COPIED, HELD, ENDED_UNANSWERED,
+          DEBUGGED, NO_WINDOW)
 
 
 def all_cases():
@@ -367,7 +527,6 @@ def all_cases():
         if twice:
             raise SystemExit(f"cases in two tables: {sorted(twice)}")
         cases.update(table)
-    cases["no_display"] = NO_DISPLAY
     return cases
 
 
@@ -396,12 +555,13 @@ def check_box_content(box, case):
     information icon, the message."""
     buttons = box.with_role("PUSH_BUTTON")
     expect_equal("buttons", [button.get_name() for button in buttons], ["OK"])
-    expect_equal("icons", len(box.with_role("ICON")), case.icons)
+    if case.icons is not None:  # None: as the room left says, which the case does not fix
+        expect_equal("icons", len(box.with_role("ICON")), case.icons)
 
     body = body_of(box)
     text = wait_for_text(box, body, case.text)
     expect_alert(box, case.title.decode(errors="replace"), text)
-    case.check_lines(box.lines_of(body), text)
+    case.check_lines(case.lines_of(box, body), text)
     return body, buttons[0], text
 
 
@@ -414,6 +574,10 @@ def check_wrapped(lines, text, breaks):
         cut = [line for line in lines[:-1] if not line.endswith(" ")]
         if cut:
             fail(f"{len(cut)} lines end inside a word, the first: {cut[0]!r}")
+    elif breaks == "ideographs":
+        misplaced = [line for line in lines[1:] if line[:1] in ("、", "。")]
+        if misplaced:
+            fail(f"{len(misplaced)} lines begin with a stop, the first: {misplaced[0]!r}")
 
 
 def geometry_of(window):
@@ -475,7 +639,8 @@ def check_parts_shown(box, body, button, case):
 
 
 def copied_box(title, text):
-    """What copying a box puts on the clipboard."""
+    """What copying a box puts on the clipboard: its line breaks as line feeds."""
+    text = re.sub(r"\r\n|\r", "\n", text)
     return f"{RULE}\n{title}\n{RULE}\n{text}\n{RULE}\nOK\n{RULE}\n"
 
 
@@ -535,15 +700,16 @@ def show_again(window, box, text, times):
     time.sleep(REMAP_WAIT)
 
 
-def use_second_layout(layouts):
-    """Loads a keymap with these layouts and locks the second one's group (Caps Lock
-    switches groups in it)."""
+def use_layouts(layouts):
+    """Loads a keymap with these layouts (comma-separated) and, of several, locks the
+    second one's group (Caps Lock switches groups in it)."""
     keymap = run_tool("setxkbmap", "-layout", layouts, "-option", "grp:caps_toggle", "-print")
     path = os.path.join(os.environ["XDG_RUNTIME_DIR"], "keymap.xkb")
     with open(path, "wb") as file:
         file.write(keymap)
     run_tool("xkbcomp", "-w0", path, os.environ["DISPLAY"])
-    run_tool("xdotool", "key", "Caps_Lock")
+    if "," in layouts:
+        run_tool("xdotool", "key", "Caps_Lock")
 
 
 def make_locale(name, scratch):
@@ -552,9 +718,18 @@ def make_locale(name, scratch):
     locales = os.path.join(scratch, "locales")
     os.makedirs(locales)
     source, _, charset = name.partition(".")
-    run_tool("localedef", "--no-archive", "-i", source, "-f", charset,
+    # Shift_JIS has a yen sign for 0x5C, which localedef warns of.
+    run_tool("localedef", "--no-archive", "--no-warnings=ascii", "-i", source, "-f", charset,
              os.path.join(locales, name))
     return locales
+
+
+def empty_font_configuration(scratch):
+    """A fontconfig configuration that names no font, for FONTCONFIG_FILE."""
+    path = os.path.join(scratch, "no-fonts.conf")
+    with open(path, "w") as file:
+        file.write('<?xml version="1.0"?>\n<fontconfig></fontconfig>\n')
+    return path
 
 
 def user_style(css, scratch):
@@ -623,28 +798,70 @@ def run_window_case(case, program, request_close, scratch):
             case.before_reading(window, box)
             body, button, text = check_box_content(box, case)
             check_placement(window, case)
-            check_parts_shown(box, body, button, case)
+            if case.parts_on_screen():
+                check_parts_shown(box, body, button, case)
             case.while_open(window, text, tellbox)
             case.end(window, button, box, request_close, processes, tellbox, stderr)
 
 
-def run_no_display_case(program, scratch):
-    env = test_environment(XDG_RUNTIME_DIR=scratch)  # no Wayland socket to be found either
-    try:
-        result = subprocess.run([program, "Hello, World"], env=env, capture_output=True,
-                                timeout=EXIT_TIMEOUT, start_new_session=True)
-    except subprocess.TimeoutExpired:
-        fail(f"tellbox still runs {EXIT_TIMEOUT} s without a display")
+def cookie_file(scratch):
+    """An authority file with a cookie for an X server (for its -auth)."""
+    path = os.path.join(scratch, "server-cookie")
+    run_tool("xauth", "-f", path, "add", ":0", "MIT-MAGIC-COOKIE-1", secrets.token_hex(16))
+    return path
+
+
+def no_window_environment(display, processes, scratch):
+    """tellbox's environment for a NoWindow case's display."""
+    if display == "none":
+        return test_environment(XDG_RUNTIME_DIR=scratch)  # no Wayland socket to be found either
+    if display == "no_cookie":
+        env = start_x_desktop(processes, scratch, bus=False,
+                              server_args=("-auth", cookie_file(scratch)))
+        return {**env, "XAUTHORITY": "/nonexistent"}
+    env = start_x_desktop(processes, scratch, bus=False)
+    if display == "stopped":
+        signal_group(processes.started[0], signal.SIGSTOP)
+        return env
+    if display == "x_socket_as_wayland":
+        x_socket = f"/tmp/.X11-unix/X{env['DISPLAY'][1:]}"
+        if not accepts_connections(x_socket):
+            fail(f"the X server takes no connections on {x_socket}")
+        env = {k: v for k, v in env.items() if k not in ("DISPLAY", "GDK_BACKEND")}
+        return {**env, "WAYLAND_DISPLAY": x_socket}
+    fail(f"unknown display: {display}")
+
+
+def run_no_window_case(case, program, scratch):
+    waits = case.display == "stopped"
+    limit = endings.DISPLAY_WAIT + EXIT_TIMEOUT if waits else EXIT_TIMEOUT
+    with Processes() as processes:
+        env = no_window_environment(case.display, processes, scratch)
+        started = time.monotonic()
+        try:
+            result = subprocess.run([program, "Hello, World"], env=env, capture_output=True,
+                                    timeout=limit, start_new_session=True)
+        except subprocess.TimeoutExpired:
+            fail(f"tellbox still runs after {limit} s with no window")
+        finally:
+            if waits:  # so that it can end on SIGTERM, and clean up its socket
+                signal_group(processes.started[0], signal.SIGCONT)
+        waited = time.monotonic() - started
     expect_equal("exit status", result.returncode, 1)
     expect_equal("stdout", result.stdout, b"")
-    lines = result.stderr.splitlines(keepends=True)
-    if len(lines) != 1 or not lines[0].strip() or not lines[0].endswith(b"\n"):
-        fail(f"stderr should be one line: {result.stderr!r}")
+    if case.others:
+        lines = result.stderr.splitlines(keepends=True)
+        expect_equal("the last line on stderr", lines[-1:], [case.line])
+        expect_equal("lines that say so", lines.count(case.line), 1)
+    else:
+        expect_equal("stderr", result.stderr, case.line)
+    if waits and waited < endings.DISPLAY_WAIT - 1:
+        fail(f"tellbox gave up after {waited:.1f} s, not {endings.DISPLAY_WAIT}")
 
 
 def run_case(case, options, scratch):
-    if case is NO_DISPLAY:
-        run_no_display_case(options.program, scratch)
+    if isinstance(case, NoWindow):
+        run_no_window_case(case, options.program, scratch)
     else:
         run_window_case(case, options.program, options.request_close, scratch)
 

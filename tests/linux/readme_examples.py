@@ -50,7 +50,7 @@ def run_line(line, options, scratch):
             box = Accessible(pid)
             expect_equal("text", box.text_of(body_of(box)), expected.text)
 
-            run_tool("xdotool", "windowfocus", window)
+            run_tool("xdotool", "windowfocus", "--sync", window)
             run_tool("xdotool", "key", "Return")
             expect_quiet_ok(shell, stderr, f"the shell still runs {EXIT_TIMEOUT} s after Enter")
 

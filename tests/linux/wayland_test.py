@@ -8,7 +8,9 @@ checks its title and text and that the title bar GTK draws offers only to close,
 OK through the button's accessible action (headless Weston has no keyboard or pointer)
 and checks the exit status. Stderr is only reported: without a seat GTK itself logs
 critical warnings there. A case may end Weston instead: the box then ends unanswered,
-with status 1 and a line that says so last on stderr.
+with status 1 and a line that says so last on stderr. Or Weston is stopped (SIGSTOP)
+before tellbox starts: it takes the connection and never answers, and tellbox gives up
+after its wait, with status 1 and a line that says so last on stderr.
 
     wayland_test.py --list
     wayland_test.py --program PATH CASE
@@ -18,15 +20,14 @@ import os
 import signal
 import subprocess
 import sys
+import time
 from typing import NamedTuple, Optional
 
+import endings
 import usage
-
 from desktop import (ANSWERED, EXIT_TIMEOUT, Accessible, Processes, expect_alert, expect_equal,
                      fail, numbered_lines, run_driver, signal_group, start_wayland_desktop,
                      use_desktop, wait_for_text)
-
-LOST_COMPOSITOR = b"tellbox: lost the connection to the Wayland compositor\n"
 
 
 class Case(NamedTuple):
@@ -34,6 +35,7 @@ class Case(NamedTuple):
     title: str  # the window's accessible name, exactly
     text: str  # the body, exactly
     compositor_ends: bool = False  # Weston ends while the box is up, instead of OK
+    compositor_stopped: bool = False  # Weston stopped before tellbox starts: no box
     width: Optional[tuple] = None  # the least and the most the window may be wide
 
 
@@ -60,6 +62,7 @@ CASES = {
                              " Nightly backup of the accounts server", "Done", width=(300, 768)),
     "compositor_goes_away": Case([b"Gone, Compositor"], " Compositor", "Gone",
                                  compositor_ends=True),
+    "compositor_stopped": Case([b"Silent, Compositor"], "", "", compositor_stopped=True),
 }
 
 
@@ -73,17 +76,36 @@ def buttons_by_place(box):
              for button in box.with_role("PUSH_BUTTON", part)])
 
 
-def expect_unanswered(tellbox, stderr):
-    """Status 1 within EXIT_TIMEOUT, and the line that says why last on stderr."""
+def expect_unanswered(tellbox, stderr, line, timeout=EXIT_TIMEOUT):
+    """Status 1 within timeout seconds, and line, which says why, last on stderr."""
     try:
-        status = tellbox.wait(EXIT_TIMEOUT)
+        status = tellbox.wait(timeout)
     except subprocess.TimeoutExpired:
-        fail(f"tellbox still runs {EXIT_TIMEOUT} s after the compositor ended")
+        fail(f"tellbox still runs after {timeout} s")
     stderr.seek(0)
     lines = stderr.read().splitlines(keepends=True)
-    expect_equal("exit status and the last line on stderr", (status, lines[-1:]),
-                 (1, [LOST_COMPOSITOR]))
-    expect_equal("lines that say so", lines.count(LOST_COMPOSITOR), 1)
+    expect_equal("exit status and the last line on stderr", (status, lines[-1:]), (1, [line]))
+    expect_equal("lines that say so", lines.count(line), 1)
+
+
+def expect_given_up(program, args, env, weston, stderr):
+    """With Weston stopped, tellbox waits endings.DISPLAY_WAIT seconds, then says so."""
+    signal_group(weston, signal.SIGSTOP)
+    try:
+        started = time.monotonic()
+        tellbox = subprocess.Popen([program, *args], env=env, stdout=subprocess.DEVNULL,
+                                   stderr=stderr, start_new_session=True)
+        try:
+            expect_unanswered(tellbox, stderr, endings.DISPLAY_SILENT,
+                              endings.DISPLAY_WAIT + EXIT_TIMEOUT)
+        finally:
+            signal_group(tellbox, signal.SIGKILL)
+            tellbox.wait()
+        waited = time.monotonic() - started
+        if waited < endings.DISPLAY_WAIT - 1:
+            fail(f"tellbox gave up after {waited:.1f} s, not {endings.DISPLAY_WAIT}")
+    finally:
+        signal_group(weston, signal.SIGCONT)  # so that it can end on SIGTERM
 
 
 def ended_early(tellbox, stderr):
@@ -110,6 +132,9 @@ def run_case(case, options, scratch):
         use_desktop(env)
 
         with open(os.path.join(scratch, "stderr"), "w+b") as stderr:
+            if case.compositor_stopped:  # Weston, started first
+                expect_given_up(options.program, case.args, env, processes.started[0], stderr)
+                return
             tellbox = processes.start([options.program, *case.args], env=env,
                                       stdout=subprocess.DEVNULL, stderr=stderr)
             box = accessible_box(tellbox, stderr)
@@ -131,7 +156,7 @@ def run_case(case, options, scratch):
 
             if case.compositor_ends:
                 signal_group(processes.started[0], signal.SIGTERM)  # Weston, started first
-                expect_unanswered(tellbox, stderr)
+                expect_unanswered(tellbox, stderr, endings.LOST_COMPOSITOR)
                 return
             box.activate(buttons[0], "click")
             try:

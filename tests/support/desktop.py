@@ -161,17 +161,18 @@ def start_session_bus(processes, env):
         env=env)
 
 
-def start_x_desktop(processes, runtime, width=1024, height=768, bus=True, **extra):
+def start_x_desktop(processes, runtime, width=1024, height=768, bus=True, server_args=(),
+                    **extra):
     """An Xvfb on a free display (found with -displayfd), and a session bus started after
     it, as on a desktop; returns the environment for programs on it. runtime, the
     XDG_RUNTIME_DIR, is where the accessibility services keep their sockets: a directory
-    of the run's own keeps parallel runs apart."""
+    of the run's own keeps parallel runs apart. server_args go to Xvfb as well."""
     # -noreset: a desktop's X server always has clients, so it never resets and keeps what
     # the first GTK program stored on its root window (the visuals GDK picked after
     # probing GLX); without it Xvfb would reset whenever its last client left.
     display = ":" + processes.start_reporting(
         ["Xvfb", "-displayfd", "{fd}", "-nolisten", "tcp", "-noreset",
-         "-screen", "0", f"{width}x{height}x24"], "Xvfb")
+         "-screen", "0", f"{width}x{height}x24", *server_args], "Xvfb")
     env = test_environment(DISPLAY=display, GDK_BACKEND="x11", XDG_RUNTIME_DIR=runtime, **extra)
     if bus:
         env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(processes, env)
@@ -517,9 +518,11 @@ def expect_alert(box, title, text):
     if len(text) <= SPOKEN_MESSAGE_CHARS:
         expect_equal("accessible description", description, text)
     else:
-        part = description.removesuffix("\n" + MESSAGE_GOES_ON)
+        # Whole lines (or words), at least half of what the limit holds but blanks.
+        part = description.removesuffix(MESSAGE_GOES_ON).removesuffix("\n")
+        least = len(text[:SPOKEN_MESSAGE_CHARS].rstrip()) // 2
         if part == description or not text.startswith(part) or \
-                not SPOKEN_MESSAGE_CHARS // 2 <= len(part) <= SPOKEN_MESSAGE_CHARS:
+                not least <= len(part) <= SPOKEN_MESSAGE_CHARS:
             fail(f"the long message is described as {description[:60]!r}...{description[-60:]!r}")
     names = [icon.get_name() for icon in box.with_role("ICON")]
     if any(name != "Information" for name in names):

@@ -1,7 +1,8 @@
 """The usage the program must give, as the tests expect it: usage.txt beside this file
 (the --help answer, @PROJECT_VERSION@ standing for the version), with the version that
-project() in the top CMakeLists.txt names. It is written out here, not read from the
-program's sources, so that a change there shows as a failure."""
+project() in the top CMakeLists.txt names; the C++ tests get it as a header made by
+cmake/ExpectedUsage.cmake. It is written out there, not read from the program's
+sources, so that a change to the usage the program gives shows as a failure."""
 
 import os
 import re

@@ -46,6 +46,8 @@ const Case kCases[] = {
     {"LongCutAfterTheLastWholeLine", Lines(2000), kLinesToTheLimit + kGoesOn},
     {"OneLongParagraphCutAtABlank", std::string(1990, 'x') + " words that go on and on",
      std::string(1990, 'x') + " words" + kGoesOn},
+    {"BlankLeadingPartOnlySaysItGoesOn", std::string(kSpokenMessageChars + 1, '\t'),
+     kMessageGoesOn},
     {"NoBreakCutAtTheLimit", kFull + "y", kFull + kGoesOn},
     // Counted in characters: 2,000 two-byte ones are spoken whole, one more is cut.
     {"CharactersNotBytes", Repeated("\xC3\xA9", kSpokenMessageChars),

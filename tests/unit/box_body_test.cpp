@@ -69,6 +69,9 @@ const Case kCases[] = {
     {"LongParagraphCutAfterABlank", kProse, 0, {0, 4095, false, true}},
     {"LongParagraphsRest", kProse, 4095, {4095, Size(kProse), false, false}},
     {"LongRunCutBetweenCharacters", kLongRun, 0, {0, 4095, true, true}},
+    // A run of blanks stays on one line (no line breaks inside it): each blank after the
+    // first counts eight bytes, and the run is cut between two of them.
+    {"TabRunCutSooner", std::string(2000, '\t') + "x", 0, {0, 512, true, true}},
     {"PieceBytesAndItsLineFeed",
      std::string(kPieceBytes, 'x') + "\nb",
      0,

@@ -56,6 +56,7 @@ BoxMeasures MeasuresFor(const Case &c)
     m.spacing = 12;
     m.leastButton = 88;
     m.scrollBar = 15;
+    m.scrollBarLength = 46;
     m.lineHeight = c.text.lineHeight;
     m.titleWidth = c.titleWidth;
     m.titleRoom = c.titleRoom;

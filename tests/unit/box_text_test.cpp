@@ -1,5 +1,6 @@
 // The Linux box's text as characters: UTF-8 as it is, other bytes as Windows-1252 in a
-// UTF-8 locale, and a locale's own character set read through iconv.
+// UTF-8 locale, and a locale's own character set read through iconv, where an ASCII
+// byte that begins a character is that character.
 #include "box_text.h"
 
 #include "case_name.h"
@@ -48,6 +49,17 @@ const Case kCases[] = {
     {"CutCharacterAtTheEndReplaced", "SHIFT_JIS", "a\x82\xa0\x82",
      "a\xe3\x81\x82\xef\xbf\xbd"}, // a, HIRAGANA A, then half of a character
     {"UnknownCharsetAsUtf8OrWindows1252", "NO-SUCH-CHARSET", "Caf\xe9", "Caf\xc3\xa9"},
+    // A second byte 0x5C (a backslash on its own) stays inside its character: 予n定,
+    // ソt, 十r; 許n; 乗n.
+    {"ShiftJisSecondByteBackslash", "SHIFT_JIS", "\x97\x5cn\x92\xe8 \x83\x5ct \x8f\x5cr",
+     "\xe4\xba\x88n\xe5\xae\x9a \xe3\x82\xbdt \xe5\x8d\x81r"},
+    {"Big5SecondByteBackslash", "BIG5", "\xb3\x5cn", "\xe8\xa8\xb1n"},
+    {"Gb18030SecondByteBackslash", "GB18030", "\x81\x5cn", "\xe4\xb9\x97n"},
+    // Where a character begins, ASCII is ASCII: Shift_JIS's table has a yen sign and an
+    // overline for 0x5C and 0x7E.
+    {"ShiftJisAsciiUnchanged", "SHIFT_JIS", "a\\nb ~", "a\\nb ~"},
+    {"Gb18030FourByteCharacter", "GB18030", "\x94\x39\xfc\x36!", "\xf0\x9f\x98\x80!"},
+    {"Big5HkscsCharacterOfTwoCodePoints", "BIG5-HKSCS", "\x88\x62!", "\xc3\x8a\xcc\x84!"},
 };
 
 class ReadTextTest : public testing::TestWithParam<Case>

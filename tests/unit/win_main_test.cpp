@@ -1,4 +1,5 @@
 // The entry over a recorded MessageBoxA: which box, with what, and the result handed back.
+#include "expected_usage.h"
 #include "recorded_message_box.h"
 #include "tellbox.h"
 #include "test_heap.h"
@@ -41,22 +42,12 @@ TEST_F(WinMainTest, EmptyArgumentShowsUsage)
 
     ASSERT_EQ(Boxes().size(), 1u);
     const auto &box = Boxes()[0];
-    EXPECT_EQ(box.caption, "Tellbox V1.03 expects message-comma-title.");
+    EXPECT_EQ(box.caption, kExpectedUsageCaption);
     EXPECT_EQ(box.owner, nullptr);
     EXPECT_EQ(box.type, 0x40u);
     EXPECT_EQ(box.text.find('\n'), std::string::npos) << "lines are joined by CR alone";
 
-    const std::vector<std::string> lines = SplitAtCarriageReturns(box.text);
-    ASSERT_EQ(lines.size(), 8u);
-    EXPECT_EQ(lines[0], "Syntax is  :-  'Tellbox message text, Title Caption'");
-    EXPECT_EQ(lines[1], "");
-    EXPECT_EQ(lines[2], "\tBound text in double-quotes (\") if includes a comma.");
-    EXPECT_EQ(lines[3], "\tText may include \\r or \\n for new line, \\t for tab.");
-    EXPECT_EQ(lines[4], "");
-    EXPECT_EQ(lines[5], "");
-    EXPECT_FALSE(lines[6].empty()) << "tagline";
-    EXPECT_NE(lines[7].find('@'), std::string::npos) << "support address";
-    EXPECT_EQ(lines[7].find(' '), std::string::npos) << "support address";
+    EXPECT_EQ(SplitAtCarriageReturns(box.text), SplitAtCarriageReturns(kExpectedUsageText));
 
     EXPECT_TRUE(test_heap::Sizes().empty()) << "the usage path obtains no buffer";
 }

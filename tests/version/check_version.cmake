@@ -1,49 +1,57 @@
-# Fails when a place that states the program's version disagrees with the project's:
-# the usage caption ("Tellbox V<version> expects ...") wherever it is in the portable
-# sources, and the manual page (its header, its quotes of the caption and of the
-# --version answer).
+# Fails when the version is written out by hand, or the built files state another one
+# than the project's. The usage caption ("Tellbox V<version> expects ...") and the
+# manual page (its header, its quotes of the caption and of the --version answer) are
+# made from templates with project()'s version: the templates and the portable sources
+# must state no version themselves, and each built file must state VERSION, and only it.
 #
-#   cmake -DVERSION=<project version> -DSOURCE_DIR=<checkout> -P check_version.cmake
+#   cmake -DVERSION=<project version> -DSOURCE_DIR=<checkout> "-DBUILT=<file>;..."
+#         -P check_version.cmake
 
 set(failures "")
 
-# Each version that pattern (the version its first group) finds in the file: one more
-# in the variable named count_variable, and a failure where it is not VERSION.
-function(check_versions file pattern count_variable)
-    set(count ${${count_variable}})
+# Each version that pattern (the version its first group) finds in the file, in the
+# list named stated_variable.
+function(versions_in file pattern stated_variable)
+    set(found "")
     file(STRINGS ${file} lines REGEX "${pattern}")
     foreach(line IN LISTS lines)
         string(REGEX MATCHALL "${pattern}" stated "${line}")
         foreach(one IN LISTS stated)
             string(REGEX REPLACE "${pattern}" "\\1" number "${one}")
-            math(EXPR count "${count} + 1")
-            if(NOT number STREQUAL VERSION)
-                list(APPEND failures "${file}: \"${line}\"")
-            endif()
+            list(APPEND found ${number})
         endforeach()
     endforeach()
-    set(${count_variable} ${count} PARENT_SCOPE)
-    set(failures ${failures} PARENT_SCOPE)
+    set(${stated_variable} ${found} PARENT_SCOPE)
 endfunction()
 
-set(version "([0-9][0-9.]*[0-9])")
-set(captions 0)
-file(GLOB sources ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.h)
-foreach(source IN LISTS sources)
-    check_versions(${source} "Tellbox V${version}" captions)
-endforeach()
-if(captions EQUAL 0)
-    list(APPEND failures "no usage caption (\"Tellbox V<version> expects\") in ${SOURCE_DIR}/src")
-endif()
+set(pattern "[Tt]ellbox V?([0-9][0-9.]*[0-9])")
 
-set(page 0)
-check_versions(${SOURCE_DIR}/docs/tellbox.1 "[Tt]ellbox V?${version}" page)
-if(page EQUAL 0)
-    list(APPEND failures "docs/tellbox.1 states no version")
-endif()
+file(GLOB templates ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.in
+                    ${SOURCE_DIR}/docs/*.in)
+foreach(template IN LISTS templates)
+    versions_in(${template} "${pattern}" stated)
+    if(stated)
+        list(APPEND failures "${template} writes the version out (${stated}): use @PROJECT_VERSION@")
+    endif()
+endforeach()
+
+foreach(built IN LISTS BUILT)
+    versions_in(${built} "${pattern}" stated)
+    if(NOT stated)
+        list(APPEND failures "${built} states no version")
+    endif()
+    foreach(number IN LISTS stated)
+        if(NOT number STREQUAL VERSION)
+            list(APPEND failures "${built} states ${number}")
+        endif()
+    endforeach()
+    list(LENGTH stated count)
+    list(APPEND report "${count} in ${built}")
+endforeach()
 
 if(failures)
-    list(JOIN failures "\n  " report)
-    message(FATAL_ERROR "not version ${VERSION}:\n  ${report}")
+    list(JOIN failures "\n  " failures)
+    message(FATAL_ERROR "not version ${VERSION}:\n  ${failures}")
 endif()
-message(STATUS "version ${VERSION} in ${captions} usage caption(s), ${page} places of the manual page")
+list(JOIN report ", " report)
+message(STATUS "version ${VERSION}: ${report}")

@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include "box_windows.h"
+#include "expected_usage.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,18 +23,6 @@
 
 namespace
 {
-const char kUsageCaption[] = "Tellbox V1.03 expects message-comma-title.";
-
-// Lines 1 to 6 are fixed; 7 and 8 are the tagline and the support address.
-const char kUsageText[] = "Syntax is  :-  'Tellbox message text, Title Caption'\r"
-                          "\r"
-                          "\tBound text in double-quotes (\") if includes a comma.\r"
-                          "\tText may include \\r or \\n for new line, \\t for tab.\r"
-                          "\r"
-                          "\r"
-                          "Tell tools - tiny helpers that speak up for your batch files.\r"
-                          "support@tellbox.example";
-
 // A command line of 32,766 characters, the most CreateProcess takes with its NUL.
 const size_t kLongestText = 24000;
 const size_t kLongestCaption = 32766 - 2 - kLongestText - 1;

@@ -18,16 +18,25 @@ static size_t SpokenEnd(const char *message, size_t limit)
     return limit;
 }
 
+// Built by appending, which libstdc++ does in its own (fortified) code, and returned
+// as it is (a copy would be an inline memcpy).
 std::string SpokenMessage(const char *message)
 {
     const char *limit = message;
     for (int count = 0; *limit != '\0' && count < kSpokenMessageChars; ++count)
         limit = g_utf8_next_char(limit);
-    if (*limit == '\0') return message; // short enough to be spoken whole
-    std::string spoken(message, SpokenEnd(message, static_cast<size_t>(limit - message)));
+    std::string spoken;
+    if (*limit == '\0') // short enough to be spoken whole
+    {
+        spoken.append(message);
+        return spoken;
+    }
+    spoken.append(message, SpokenEnd(message, static_cast<size_t>(limit - message)));
     while (!spoken.empty() && strchr("\r\n \t", spoken.back()) != nullptr)
         spoken.pop_back();
-    return spoken + "\n" + kMessageGoesOn;
+    if (!spoken.empty()) spoken.append("\n");
+    spoken.append(kMessageGoesOn);
+    return spoken;
 }
 
 void PresentAsAlert(GtkWidget *window, const char *title, const char *message)

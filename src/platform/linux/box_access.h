@@ -10,7 +10,8 @@
 
 // Characters of the message an alert's description holds at most: about two minutes
 // of speech at a screen reader's usual rate. A longer message is described by its
-// leading part, cut at a line break (or else a blank) and followed by kMessageGoesOn.
+// leading part, cut at a line break (or else a blank) and followed by kMessageGoesOn
+// (alone, where that part is blank).
 inline constexpr int kSpokenMessageChars = 2000;
 inline constexpr char kMessageGoesOn[] = "The message goes on: Tab to its text to read all of it.";
 

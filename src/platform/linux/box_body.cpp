@@ -8,17 +8,7 @@
 // come before either.
 static const int kFirstAppendPriority = G_PRIORITY_DEFAULT_IDLE;
 static const int kAppendPriority = G_PRIORITY_HIGH_IDLE + 15;
-
-// Where text[start]'s paragraph ends, before its line break, looking no further than
-// limit; limit itself if it ends later.
-static int ContentEnd(const char *text, int start, int limit)
-{
-    const void *found = memchr(text + start, '\n', static_cast<size_t>(limit - start));
-    const int lineFeed =
-        found != nullptr ? static_cast<int>(static_cast<const char *>(found) - text) : limit;
-    const void *cr = memchr(text + start, '\r', static_cast<size_t>(lineFeed - start));
-    return cr != nullptr ? static_cast<int>(static_cast<const char *>(cr) - text) : lineFeed;
-}
+static const int kRepeatedBlankWeight = 8;
 
 static int CharacterStartAtOrBefore(const char *text, int offset)
 {
@@ -72,11 +62,30 @@ static Opportunities Examine(const char *text, int start, int end)
     return found;
 }
 
+// Where a piece from text[start] must end at the latest: kPieceBytes on, counting each
+// blank after a blank as kRepeatedBlankWeight bytes (a run of blanks never wraps, so it
+// stays one line however long, and the view lays out many lines a turn), or at the
+// paragraph's end.
+static int PieceLimit(const char *text, int length, int start, int *contentEnd)
+{
+    int weight = 0, offset = start;
+    for (; offset < length && weight < kPieceBytes; ++offset)
+    {
+        const char byte = text[offset];
+        if (byte == '\n' || byte == '\r') break;
+        const bool repeated = (byte == ' ' || byte == '\t') && offset > start &&
+                              (text[offset - 1] == ' ' || text[offset - 1] == '\t');
+        weight += repeated ? kRepeatedBlankWeight : 1;
+    }
+    *contentEnd = offset;
+    return offset;
+}
+
 BodyPiece PieceAt(const char *text, int length, int start)
 {
-    const int limit = length - start > kPieceBytes ? start + kPieceBytes + 1 : length;
-    const int contentEnd = ContentEnd(text, start, limit);
-    if (contentEnd < limit || limit == length)
+    int contentEnd = start;
+    const int limit = PieceLimit(text, length, start, &contentEnd);
+    if (limit == length || text[limit] == '\n' || text[limit] == '\r')
     {
         // The whole paragraph, with its line break.
         const Opportunities found = Examine(text, start, contentEnd);
@@ -87,7 +96,7 @@ BodyPiece PieceAt(const char *text, int length, int start)
         return BodyPiece{start, end, found.longRun, false};
     }
     // A part of a long paragraph.
-    const int windowEnd = CharacterStartAtOrBefore(text, start + kPieceBytes);
+    const int windowEnd = CharacterStartAtOrBefore(text, limit);
     const Opportunities found = Examine(text, start, windowEnd);
     if (found.clusterCut >= 0) return BodyPiece{start, found.clusterCut, true, true};
     if (found.lastBreak > start)

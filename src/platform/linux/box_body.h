@@ -4,7 +4,8 @@
 // of the main loop, so that keys are answered at once whatever the text.
 //
 // A piece is a paragraph of the text with its line break (\n, \r or \r\n, never cut),
-// or, of a paragraph longer than kPieceBytes, a part of it ending where a line may
+// or, of a paragraph longer than kPieceBytes (a run of blanks counting eight bytes
+// for each blank after the first), a part of it ending where a line may
 // break (after a blank, between ideographs: Unicode's line-break opportunities), else
 // between two characters shown apart, else between two characters. Where a piece does
 // not end in a line break, the view gets a line feed tagged invisible: the view starts

@@ -14,6 +14,7 @@ struct Measured
     PangoLayout *words; // null when there are none
     GArray *runs;       // of int: the unwrapped width of each paragraph wrapping at characters
     int lineHeight;     // of those
+    int widestCluster;  // of those: what no line can break (a cluster of joined emoji)
 };
 
 static PangoLayout *NewLayout(GtkWidget *view, const std::string &text)
@@ -34,7 +35,7 @@ static PangoLayout *NewLayout(GtkWidget *view, const std::string &text)
 static Measured MeasureParts(GtkWidget *view, const char *text, int length)
 {
     const MeasuredParts parts = SplitForMeasuring(text, length);
-    Measured measured = {nullptr, g_array_new(FALSE, FALSE, sizeof(int)), 0};
+    Measured measured = {nullptr, g_array_new(FALSE, FALSE, sizeof(int)), 0, 0};
     if (!parts.wrapAtWords.empty()) measured.words = NewLayout(view, parts.wrapAtWords);
     if (parts.wrapAtCharacters.empty()) return measured;
 
@@ -49,6 +50,15 @@ static Measured MeasureParts(GtkWidget *view, const char *text, int length)
         g_array_append_val(measured.runs, extent.width);
     } while (pango_layout_iter_next_line(line));
     pango_layout_iter_free(line);
+
+    PangoLayoutIter *cluster = pango_layout_get_iter(runs);
+    do
+    {
+        PangoRectangle extent;
+        pango_layout_iter_get_cluster_extents(cluster, nullptr, &extent);
+        measured.widestCluster = MAX(measured.widestCluster, PANGO_PIXELS_CEIL(extent.width));
+    } while (pango_layout_iter_next_cluster(cluster));
+    pango_layout_iter_free(cluster);
     return measured;
 }
 
@@ -60,7 +70,7 @@ static void FreeMeasured(Measured *measured)
 
 // Pixel size of the text wrapped at width, or unwrapped for width -1. A character wrap
 // is counted with a line height to spare on every line, for the character that did
-// not fit.
+// not fit, and never narrower than its widest cluster.
 static Size MeasureAt(const Measured &measured, int width)
 {
     Size size = {0, 0};
@@ -69,12 +79,13 @@ static Size MeasureAt(const Measured &measured, int width)
         pango_layout_set_width(measured.words, width < 0 ? -1 : width * PANGO_SCALE);
         pango_layout_get_pixel_size(measured.words, &size.width, &size.height);
     }
-    const int room = MAX(1, width - measured.lineHeight);
+    const int wrapAt = MAX(width, measured.widestCluster);
+    const int room = MAX(1, wrapAt - measured.lineHeight);
     for (guint i = 0; i < measured.runs->len; ++i)
     {
         const int run = g_array_index(measured.runs, int, i);
         const int lines = width < 0 ? 1 : MAX(1, (run + room - 1) / room);
-        size.width = MAX(size.width, width < 0 ? run : MIN(run, width));
+        size.width = MAX(size.width, width < 0 ? run : MIN(run, wrapAt));
         size.height += lines * measured.lineHeight;
     }
     return size;
@@ -104,9 +115,10 @@ BoxMeasures MeasureBox(const BoxWidgets &widgets, const char *title, GdkRectangl
     gtk_widget_get_preferred_size(widgets.button, nullptr, &button);
     // A scroll bar with the theme's spacing before it, and a pixel more for the border
     // themes give the bar once it is placed.
-    int scrollBar = 0, barSpacing = 0;
-    gtk_widget_get_preferred_width(gtk_scrolled_window_get_vscrollbar(widgets.scrolled), nullptr,
-                                   &scrollBar);
+    int scrollBar = 0, barSpacing = 0, barLength = 0;
+    GtkWidget *bar = gtk_scrolled_window_get_vscrollbar(widgets.scrolled);
+    gtk_widget_get_preferred_width(bar, nullptr, &scrollBar);
+    gtk_widget_get_preferred_height(bar, &barLength, nullptr);
     gtk_widget_style_get(GTK_WIDGET(widgets.scrolled), "scrollbar-spacing", &barSpacing, nullptr);
 
     BoxMeasures measures = {};
@@ -117,6 +129,7 @@ BoxMeasures MeasureBox(const BoxWidgets &widgets, const char *title, GdkRectangl
     measures.spacing = spacing;
     measures.leastButton = leastButton;
     measures.scrollBar = scrollBar + barSpacing + 1;
+    measures.scrollBarLength = barLength;
     measures.lineHeight = LineHeightOf(widgets.view);
     measures.titleWidth = TitleWidth(widgets.window, title);
     measures.titleRoom = -1;

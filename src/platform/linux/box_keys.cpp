@@ -5,23 +5,48 @@
 #include <gdk/gdkx.h>
 #include <string.h>
 
-static bool IsKeyFor(const GdkEventKey *key, guint keyval)
+// The key that has C on a US keyboard: evdev's KEY_C (46) plus 8, as X servers and GDK's
+// Wayland backend number keys.
+static const guint16 kKeycodeOfC = 54;
+
+enum class Match
 {
-    if (key->keyval == keyval) return true;
+    Yes,
+    No,
+    NotInKeymap, // no key of any group gives the keyval
+};
+
+static Match MatchKey(const GdkEventKey *key, guint keyval)
+{
+    if (key->keyval == keyval) return Match::Yes;
     GdkKeymap *keymap = gdk_keymap_get_for_display(gdk_window_get_display(key->window));
     g_autofree GdkKeymapKey *keys = nullptr;
     gint count = 0;
-    if (!gdk_keymap_get_entries_for_keyval(keymap, keyval, &keys, &count)) return false;
+    if (!gdk_keymap_get_entries_for_keyval(keymap, keyval, &keys, &count) || count == 0)
+        return Match::NotInKeymap;
     for (gint i = 0; i < count; ++i)
-        if (keys[i].keycode == key->hardware_keycode) return true;
-    return false;
+        if (keys[i].keycode == key->hardware_keycode) return Match::Yes;
+    return Match::No;
+}
+
+static bool IsKeyFor(const GdkEventKey *key, guint keyval)
+{
+    return MatchKey(key, keyval) == Match::Yes;
+}
+
+// With only layouts that have no Latin c (Russian, Greek, Hebrew, Arabic), the key in
+// C's place, as browsers match Ctrl+C.
+static bool IsCopyLetter(const GdkEventKey *key)
+{
+    const Match match = MatchKey(key, GDK_KEY_c);
+    return match == Match::Yes ||
+           (match == Match::NotInKeymap && key->hardware_keycode == kKeycodeOfC);
 }
 
 bool IsCopyKey(const GdkEventKey *key)
 {
     if ((key->state & gtk_accelerator_get_default_mod_mask()) != GDK_CONTROL_MASK) return false;
-    return IsKeyFor(key, GDK_KEY_c) || IsKeyFor(key, GDK_KEY_Insert) ||
-           IsKeyFor(key, GDK_KEY_KP_Insert);
+    return IsCopyLetter(key) || IsKeyFor(key, GDK_KEY_Insert) || IsKeyFor(key, GDK_KEY_KP_Insert);
 }
 
 bool IsClosingKey(const GdkEventKey *key)

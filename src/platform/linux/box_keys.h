@@ -7,7 +7,7 @@
 
 // Ctrl+C or Ctrl+Insert, whichever keyboard layout group is active: a key matches by
 // its keyval, or, as GTK's own accelerators match, by being a key that gives that
-// keyval in any group.
+// keyval in any group. Where no group has a Latin c, the key in C's place is Ctrl+C.
 bool IsCopyKey(const GdkEventKey *key);
 
 bool IsClosingKey(const GdkEventKey *key);

@@ -1,15 +1,18 @@
-// Process set-up for the box: the log filter, the OpenGL switch, the fonts, and the
-// line a lost display connection leaves on stderr.
+// Process set-up for the box: the log filter, the out-of-memory ends, the OpenGL
+// switch, the fonts, the wait for a display that does not answer, and how a lost
+// display connection ends the process.
 #include "box_process.h"
+
+#include "box_end.h"
 
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
-#include <stdio.h>
+#include <gtk/gtk.h>
+#include <signal.h>
 #include <string.h>
 #include <unistd.h>
 
-static const char kLostDisplay[] = "tellbox: lost the connection to the display\n";
-static const char kLostCompositor[] = "tellbox: lost the connection to the Wayland compositor\n";
+#include <new>
 
 // What GDK's Wayland backend logs just before it ends the process with status 1.
 static const char *const kCompositorGone[] = {
@@ -21,6 +24,9 @@ static const char *const kCompositorGone[] = {
 
 // How GTK begins its warning about a fault in a theme's CSS.
 static const char kThemeFault[] = "Theme parsing error";
+
+// What GLib logs as an error, and then aborts, when an allocation fails.
+static const char kFailedAllocation[] = "failed to allocate";
 
 static const char *FieldOf(const GLogField *fields, gsize count, const char *key)
 {
@@ -40,25 +46,36 @@ static bool SaysCompositorGone(const char *domain, const char *message)
 
 // GTK's notes and most of its warnings (no accessibility bus, no MIME database, ...) are
 // nothing the box's caller can act on. Critical faults reach stderr, and so do faults
-// in a theme's CSS; a lost compositor is told in a line of our own.
+// in a theme's CSS, and debug output where G_MESSAGES_DEBUG asks for it (GLib's own
+// writer decides); a lost compositor and a failed allocation are told in a line of our
+// own.
 static GLogWriterOutput FilterLog(GLogLevelFlags level, const GLogField *fields, gsize count,
                                   gpointer data)
 {
     const char *domain = FieldOf(fields, count, "GLIB_DOMAIN");
-    if (SaysCompositorGone(domain, FieldOf(fields, count, "MESSAGE")))
+    const char *message = FieldOf(fields, count, "MESSAGE");
+    if ((level & G_LOG_LEVEL_ERROR) != 0 && strstr(message, kFailedAllocation) != nullptr)
+        EndProcess(BoxEnd::OutOfMemory); // before GLib aborts
+    if (SaysCompositorGone(domain, message))
     {
-        fputs(kLostCompositor, stderr);
+        SayHowBoxEnded(BoxEnd::LostCompositor); // GDK then ends the process with status 1
         return G_LOG_WRITER_HANDLED;
     }
+    if ((level & (G_LOG_LEVEL_DEBUG | G_LOG_LEVEL_INFO)) != 0)
+        return g_log_writer_default(level, fields, count, data);
     const bool shown = (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL)) != 0 ||
                        ((level & G_LOG_LEVEL_WARNING) != 0 && strcmp(domain, "Gtk") == 0 &&
-                        g_str_has_prefix(FieldOf(fields, count, "MESSAGE"), kThemeFault));
+                        g_str_has_prefix(message, kThemeFault));
     return shown ? g_log_writer_default(level, fields, count, data) : G_LOG_WRITER_HANDLED;
 }
 
 void PrepareProcess()
 {
     g_log_set_writer_func(FilterLog, nullptr, nullptr);
+    g_log_writer_default_set_use_stderr(TRUE); // debug lines too: stdout is the caller's
+    std::set_new_handler([] { EndProcess(BoxEnd::OutOfMemory); });
+    // main has set the locale, before any thread started; setlocale is not thread-safe.
+    gtk_disable_setlocale();
     // A box draws nothing with OpenGL, yet GDK's X11 backend would load and probe the
     // GL driver while it opens the display: by far the largest part of the start-up.
     g_setenv("GDK_GL", "disable", TRUE);
@@ -68,11 +85,35 @@ void PrepareProcess()
     pango_cairo_font_map_get_default();
 }
 
+static void GiveUpWaiting(int)
+{
+    EndProcess(BoxEnd::DisplaySilent);
+}
+
+void AwaitDisplay()
+{
+    struct sigaction action = {};
+    action.sa_handler = GiveUpWaiting;
+    sigaction(SIGALRM, &action, nullptr);
+    alarm(kDisplayWaitSeconds);
+}
+
+void DisplayAnswered()
+{
+    alarm(0);
+}
+
+BoxEnd WhyNoDisplay()
+{
+    const char *x = g_getenv("DISPLAY"), *wayland = g_getenv("WAYLAND_DISPLAY");
+    const bool named = (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
+    return named ? BoxEnd::DisplayRefused : BoxEnd::NoDisplay;
+}
+
 // GDK's own handler logs a message and ends the process with status 1, silently.
 static int EndOnLostConnection(Display *)
 {
-    fputs(kLostDisplay, stderr);
-    _exit(1);
+    EndProcess(BoxEnd::LostDisplay);
 }
 
 void ReportLostConnection(GdkDisplay *display)

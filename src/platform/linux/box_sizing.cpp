@@ -80,6 +80,11 @@ static Size MeasureWithin(const TextMeasure &measure, int widest, int workAreaWi
 {
     Size area = measure(-1);
     if (area.width <= widest) return area;
+    // A text taller than wide even at the widest gets the widest (narrower, it is only
+    // taller): one measurement instead of one a step, for a long text.
+    const Size atWidest = measure(widest);
+    if (atWidest.height * 2 > widest)
+        return Size{std::max(atWidest.width, widest), atWidest.height};
     const int step = std::max(1, workAreaWidth / kWrapStepShare);
     for (int width = std::min(widest, workAreaWidth / kFirstWrapShare);;
          width = std::min(widest, width + step))
@@ -115,8 +120,11 @@ static TextArea FitText(const BoxMeasures &m, const TextMeasure &measure, const 
     TextArea text = {std::max(1, std::min(area.width, widestText)),
                      std::max(1, std::min(area.height, tallestText)),
                      scrollsDown || area.height > tallestText, scrollsAcross};
-    // A text that scrolls shows at least a line, where it may be that tall.
-    if (text.scrollsDown) text.height = std::max(text.height, std::min(m.lineHeight, tallestText));
+    // A text that scrolls shows at least a line, and has room for its scroll bar, where
+    // it may be that tall.
+    if (text.scrollsDown)
+        text.height =
+            std::max(text.height, std::min(std::max(m.lineHeight, m.scrollBarLength), tallestText));
     return text;
 }
 

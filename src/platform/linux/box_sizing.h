@@ -15,18 +15,19 @@ struct Size
 // What the box is sized from, all in logical pixels.
 struct BoxMeasures
 {
-    Size workArea;    // of the monitor the box opens on
-    Size icon;        // the information icon; 0 by 0 without one
-    Size button;      // the OK button's request
-    int border;       // around the icon, the text and the button
-    int spacing;      // between icon and text, and above the button
-    int leastButton;  // the button's least width, where the work area has room
-    int scrollBar;    // a scroll bar's width with the spacing before it
-    int lineHeight;   // of the text's font: a scrolled text shows at least a line
-    int titleWidth;   // the title in the window's font
-    int titleRoom;    // what the window manager draws beside the title; < 0: not known
-    int titleBarRoom; // what it draws above the box; < 0: not known
-    bool wholeText;   // the measured text is all of the text
+    Size workArea;       // of the monitor the box opens on
+    Size icon;           // the information icon; 0 by 0 without one
+    Size button;         // the OK button's request
+    int border;          // around the icon, the text and the button
+    int spacing;         // between icon and text, and above the button
+    int leastButton;     // the button's least width, where the work area has room
+    int scrollBar;       // a scroll bar's width with the spacing before it
+    int scrollBarLength; // the least length of a scroll bar
+    int lineHeight;      // of the text's font: a scrolled text shows at least a line
+    int titleWidth;      // the title in the window's font
+    int titleRoom;       // what the window manager draws beside the title; < 0: not known
+    int titleBarRoom;    // what it draws above the box; < 0: not known
+    bool wholeText;      // the measured text is all of the text
 };
 
 // The measured text's size when it may be at most width wide (wrapped there), or

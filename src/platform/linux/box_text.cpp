@@ -1,6 +1,6 @@
-// Reading text and title in the locale's character set, or as UTF-8 and else as
-// Windows-1252. An ASCII locale (C, POSIX) says nothing about bytes above 0x7F, so
-// they are read as in a UTF-8 locale.
+// Reading the command line in the locale's character set, and text and title as UTF-8
+// and else as Windows-1252. An ASCII locale (C, POSIX) says nothing about bytes above
+// 0x7F, so they are read as in a UTF-8 locale.
 #include "box_text.h"
 
 #include <errno.h>
@@ -30,35 +30,52 @@ gchar *ReadUtf8OrWindows1252(const char *bytes)
     return g_string_free(text, FALSE);
 }
 
+// The longest character of any charset a locale may have, in bytes.
+static const gsize kLongestCharacter = 8;
+
+// The character at bytes (before end) in converter's charset, as UTF-8 at the end of
+// text, or U+FFFD for a byte that starts no character there (EILSEQ) or a character
+// that the end cuts off; returns where the next character begins. The converter gets
+// one byte more each time until it has a whole character (shorter is EINVAL), so that
+// it never reads the next character's bytes.
+static const char *AppendCharacter(GString *text, GIConv converter, const char *bytes,
+                                   const char *end)
+{
+    const gsize available = static_cast<gsize>(end - bytes);
+    for (gsize length = 1; length <= MIN(available, kLongestCharacter); ++length)
+    {
+        gchar *in = const_cast<gchar *>(bytes);
+        gsize inLeft = length;
+        gchar buffer[32]; // a character may give more than one: Big5-HKSCS has such
+        gchar *out = buffer;
+        gsize outLeft = sizeof buffer;
+        if (g_iconv(converter, &in, &inLeft, &out, &outLeft) != static_cast<gsize>(-1))
+        {
+            g_string_append_len(text, buffer, out - buffer);
+            return in;
+        }
+        if (errno != EINVAL) break;
+    }
+    g_string_append(text, kReplacement);
+    return bytes + 1;
+}
+
 gchar *ReadInCharset(const char *bytes, const char *charset)
 {
     GIConv converter = g_iconv_open("UTF-8", charset);
     if (converter == reinterpret_cast<GIConv>(-1)) return ReadUtf8OrWindows1252(bytes);
 
-    GString *text = g_string_sized_new(strlen(bytes) * 2);
-    gchar *in = const_cast<gchar *>(bytes);
-    gsize inLeft = strlen(bytes);
-    char buffer[4096];
-    while (inLeft > 0)
+    const char *end = bytes + strlen(bytes);
+    GString *text = g_string_sized_new(static_cast<gsize>(end - bytes) * 2);
+    for (const char *at = bytes; at < end;)
     {
-        gchar *out = buffer;
-        gsize outLeft = sizeof buffer;
-        const gsize converted = g_iconv(converter, &in, &inLeft, &out, &outLeft);
-        const int fault = converted == static_cast<gsize>(-1) ? errno : 0;
-        g_string_append_len(text, buffer, out - buffer);
-        if (fault != 0 && fault != E2BIG)
-        {
-            // A byte that starts no character of the charset (EILSEQ), or a character
-            // cut off by the end of the text (EINVAL).
-            g_string_append(text, kReplacement);
-            ++in;
-            --inLeft;
-        }
+        // Where a character begins, an ASCII byte is that ASCII character, whatever the
+        // charset's table says (Shift_JIS has a yen sign for the backslash).
+        if (static_cast<unsigned char>(*at) < 0x80)
+            g_string_append_c(text, *at++);
+        else
+            at = AppendCharacter(text, converter, at, end);
     }
-    gchar *out = buffer; // a charset with shift states may end with a reset
-    gsize outLeft = sizeof buffer;
-    g_iconv(converter, nullptr, nullptr, &out, &outLeft);
-    g_string_append_len(text, buffer, out - buffer);
     g_iconv_close(converter);
     return g_string_free(text, FALSE);
 }
@@ -70,9 +87,9 @@ static bool IsAscii(const char *charset)
            g_ascii_strcasecmp(charset, "US-ASCII") == 0;
 }
 
-gchar *ReadLocaleText(const char *bytes)
+char *ReadCommandLine(char *joined)
 {
     const char *charset = nullptr;
-    if (g_get_charset(&charset) || IsAscii(charset)) return ReadUtf8OrWindows1252(bytes);
-    return ReadInCharset(bytes, charset);
+    if (g_get_charset(&charset) || IsAscii(charset)) return joined;
+    return ReadInCharset(joined, charset);
 }

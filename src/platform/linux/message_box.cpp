@@ -4,8 +4,6 @@
 
 #include "platform.h"
 
-#include <stdio.h>
-
 static bool boxAskedFor = false;
 
 bool BoxWasAskedFor()
@@ -16,16 +14,7 @@ bool BoxWasAskedFor()
 int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT)
 {
     boxAskedFor = true;
-    switch (ShowGtkBox(text, caption))
-    {
-    case BoxEnd::Answered:
-        return IDOK;
-    case BoxEnd::NoDisplay:
-        fputs("tellbox: cannot open the display\n", stderr);
-        return 0;
-    case BoxEnd::WindowDestroyed:
-        fputs("tellbox: the box's window was destroyed before it was answered\n", stderr);
-        return 0;
-    }
-    return 0;
+    const BoxEnd end = ShowGtkBox(text, caption);
+    SayHowBoxEnded(end);
+    return end == BoxEnd::Answered ? IDOK : 0;
 }

@@ -40,9 +40,14 @@ struct Box
     gchar *text;  // as UTF-8
     BoxBody body; // the text in the view (box_body.h)
     GtkWidget *window;
+    GtkWidget *button;
+    GtkScrolledWindow *scrolled; // the text's
+    BoxPlan plan;
+    int scrollBarLength; // a scroll bar's least length
+    guint bounding;      // the idle source keeping the box inside the work area, while pending
+    bool boundByView;    // its parts are in a view of the largest size: nothing more to bound
     HeldKeys held;
     bool answered;
-    bool copied;
 };
 
 // Only on the first map: a window shown again keeps its text.
@@ -129,15 +134,21 @@ static GtkWidget *NewLayout(GtkWidget *icon, GtkWidget *text, GtkWidget *button)
     return column;
 }
 
-// The scrolled window, held to the text area's size: it scrolls, with a scroll bar
-// always in sight, where the text is taller or wider than the area. Where it was
-// measured to fit, a bar comes only if the text turns out larger (or grows) after all:
-// the area asks for no more room than the plan gives it, whatever the text.
-static void HoldToArea(GtkScrolledWindow *scrolled, TextArea area, int scrollBar)
+// How the text scrolls one way: not at all where it was measured to fit (a bar would
+// take room the text does not need), else with a bar always in sight where one fits
+// beside the area (a bar is at least `length` long), else by keys and wheel only.
+static GtkPolicyType ScrollingOf(bool scrolls, int extent, int length)
 {
-    gtk_scrolled_window_set_policy(scrolled,
-                                   area.scrollsAcross ? GTK_POLICY_ALWAYS : GTK_POLICY_AUTOMATIC,
-                                   area.scrollsDown ? GTK_POLICY_ALWAYS : GTK_POLICY_AUTOMATIC);
+    if (!scrolls) return GTK_POLICY_NEVER;
+    return extent >= length ? GTK_POLICY_ALWAYS : GTK_POLICY_EXTERNAL;
+}
+
+// The scrolled window, held to the text area's size: it scrolls where the text is taller
+// or wider than the area; a text view alone would ask for more.
+static void HoldToArea(GtkScrolledWindow *scrolled, TextArea area, int scrollBar, int barLength)
+{
+    gtk_scrolled_window_set_policy(scrolled, ScrollingOf(area.scrollsAcross, area.width, barLength),
+                                   ScrollingOf(area.scrollsDown, area.height, barLength));
     if (!area.scrollsDown && !area.scrollsAcross)
         gtk_widget_set_valign(GTK_WIDGET(scrolled), GTK_ALIGN_CENTER);
     // Pango rounds the measured width down to whole pixels; a pixel more keeps every
@@ -147,16 +158,98 @@ static void HoldToArea(GtkScrolledWindow *scrolled, TextArea area, int scrollBar
                                 area.height + (area.scrollsAcross ? scrollBar : 0));
 }
 
+// One step more of scrolling where the box is larger than the plan allows: the ways
+// it did not scroll and should, then by keys and wheel only both ways. False when there
+// is no step left.
+static bool ScrollMore(Box *box, GtkRequisition natural)
+{
+    GtkPolicyType across, down;
+    gtk_scrolled_window_get_policy(box->scrolled, &across, &down);
+    const TextArea area = box->plan.text;
+    const Size largest = box->plan.largest;
+    GtkPolicyType wider = across, taller = down;
+    if (across == GTK_POLICY_NEVER)
+        wider = ScrollingOf(natural.width > largest.width, area.width, box->scrollBarLength);
+    if (down == GTK_POLICY_NEVER)
+        taller = ScrollingOf(natural.height > largest.height, area.height, box->scrollBarLength);
+    if (wider == across && taller == down)
+    {
+        if (across == GTK_POLICY_EXTERNAL && down == GTK_POLICY_EXTERNAL) return false;
+        wider = taller = GTK_POLICY_EXTERNAL;
+    }
+    gtk_scrolled_window_set_policy(box->scrolled, wider, taller);
+    return true;
+}
+
+// What is left when scrolling is not enough (without any font, Pango measures a label
+// millions of pixels tall): the box's parts in a view of the largest size, which the
+// box scrolls in by keys and wheel.
+static GtkRequisition HoldWindow(Box *box, GtkRequisition natural)
+{
+    const GtkRequisition held = {MIN(natural.width, box->plan.largest.width),
+                                 MIN(natural.height, box->plan.largest.height)};
+    GtkWidget *layout = gtk_bin_get_child(GTK_BIN(box->window));
+    GtkWidget *view = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(view), GTK_POLICY_EXTERNAL,
+                                   GTK_POLICY_EXTERNAL);
+    gtk_widget_set_size_request(view, held.width, held.height);
+    g_object_ref(layout);
+    gtk_container_remove(GTK_CONTAINER(box->window), layout);
+    gtk_container_add(GTK_CONTAINER(view), layout);
+    g_object_unref(layout);
+    gtk_container_add(GTK_CONTAINER(box->window), view);
+    gtk_widget_show(gtk_bin_get_child(GTK_BIN(view)));
+    gtk_widget_show(view);
+    box->boundByView = true;
+    return held;
+}
+
+// The last bound on the box's size, whatever the measuring said: where the box would be
+// larger than the plan allows (text laid out wider or taller than measured, or grown
+// since), the text scrolls more, step by step, and the box is centred again.
+static gboolean KeepInsideWorkArea(gpointer data)
+{
+    Box *box = static_cast<Box *>(data);
+    box->bounding = 0;
+    if (box->boundByView) return G_SOURCE_REMOVE;
+    GtkRequisition natural;
+    gtk_widget_get_preferred_size(box->window, nullptr, &natural);
+    const Size largest = box->plan.largest;
+    if (natural.width <= largest.width && natural.height <= largest.height) return G_SOURCE_REMOVE;
+    bool fits = false;
+    while (!fits && ScrollMore(box, natural))
+    {
+        gtk_widget_get_preferred_size(box->window, nullptr, &natural);
+        fits = natural.width <= largest.width && natural.height <= largest.height;
+    }
+    if (!fits) natural = HoldWindow(box, natural);
+    // Centred again in its new size, as GTK centred it in its first one.
+    if (box->facts.x11)
+    {
+        const GdkRectangle work = box->facts.workArea;
+        gtk_window_move(GTK_WINDOW(box->window), work.x + (work.width - natural.width) / 2,
+                        work.y + (work.height - natural.height) / 2);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+// The view got a new size: the box is checked against its bound once GTK is done.
+static void OnViewAllocated(GtkWidget *, GdkRectangle *, gpointer data)
+{
+    Box *box = static_cast<Box *>(data);
+    if (box->bounding == 0) box->bounding = g_idle_add(KeepInsideWorkArea, box);
+}
+
 // The plan's borders, icon, button and sizes on the widgets.
 static void ApplyPlan(const BoxWidgets &widgets, GtkWidget *layout, const BoxPlan &plan,
-                      int scrollBar)
+                      int scrollBar, int barLength)
 {
     gtk_container_set_border_width(GTK_CONTAINER(layout), static_cast<guint>(plan.border));
     gtk_box_set_spacing(GTK_BOX(layout), plan.spacing);
     gtk_box_set_spacing(GTK_BOX(gtk_widget_get_parent(GTK_WIDGET(widgets.scrolled))), plan.spacing);
-    if (widgets.icon != nullptr && !plan.showsIcon) gtk_widget_hide(widgets.icon);
+    if (widgets.icon != nullptr && !plan.showsIcon) gtk_widget_destroy(widgets.icon);
     gtk_widget_set_size_request(widgets.button, plan.buttonWidth, -1);
-    HoldToArea(widgets.scrolled, plan.text, scrollBar);
+    HoldToArea(widgets.scrolled, plan.text, scrollBar, barLength);
     gtk_widget_set_size_request(layout, plan.leastWidth, -1);
 }
 
@@ -166,8 +259,7 @@ static void CopyBox(Box *box)
     const std::string copy = FormatBoxCopy(box->title, box->text, kButtonLabel);
     GtkClipboard *clipboard = gtk_widget_get_clipboard(box->window, GDK_SELECTION_CLIPBOARD);
     gtk_clipboard_set_text(clipboard, copy.c_str(), static_cast<gint>(copy.size()));
-    gtk_clipboard_set_can_store(clipboard, nullptr, 0);
-    box->copied = true;
+    gtk_clipboard_set_can_store(clipboard, nullptr, 0); // gtk_main hands it on at its end
 }
 
 // Runs before the focused widget sees the key, so Enter closes the box even while the
@@ -204,10 +296,16 @@ static gboolean OnDeleteRequest(GtkWidget *, GdkEvent *, gpointer data)
     return FALSE;
 }
 
-// Nothing of the box runs after it has ended.
+// Nothing of the box runs after it has ended: no handler keeps the Box, which lives on
+// ShowGtkBox's stack, once the widgets may outlive it.
 static void EndBox(Box *box)
 {
     StopAppending(&box->body);
+    g_signal_handlers_disconnect_by_data(box->window, box);
+    g_signal_handlers_disconnect_by_data(box->button, box);
+    g_signal_handlers_disconnect_by_data(gtk_bin_get_child(GTK_BIN(box->scrolled)), box);
+    if (box->bounding != 0) g_source_remove(box->bounding);
+    box->bounding = 0;
     gtk_main_quit();
 }
 
@@ -230,7 +328,7 @@ static void BuildBox(Box *box)
     GtkWidget *icon = NewInformationIcon(box->facts.compactTheme, box->facts.scale);
     UseProgramIcon(box->facts.compactTheme, icon);
     NameInformationIcon(icon);
-    GtkWidget *button = NewOkButton(box);
+    GtkWidget *button = box->button = NewOkButton(box);
     GtkWidget *view = NewTextView(box);
     GtkWidget *scrolled = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scrolled), FALSE);
@@ -245,8 +343,11 @@ static void BuildBox(Box *box)
     BoxMeasures measures =
         MeasureBox(widgets, box->title, box->facts.workArea, kBorder, kSpacing, kButtonWidth);
     measures.wholeText = BodyIsWhole(&box->body);
-    const BoxPlan plan = FitBox(view, box->text, box->body.shown, measures);
-    ApplyPlan(widgets, layout, plan, measures.scrollBar);
+    box->plan = FitBox(view, box->text, box->body.shown, measures);
+    box->scrolled = widgets.scrolled;
+    box->scrollBarLength = measures.scrollBarLength;
+    ApplyPlan(widgets, layout, box->plan, measures.scrollBar, measures.scrollBarLength);
+    g_signal_connect(view, "size-allocate", G_CALLBACK(OnViewAllocated), box);
 
     g_signal_connect(box->window, "realize", G_CALLBACK(OfferOnlyClosing), nullptr);
     g_signal_connect(box->window, "key-press-event", G_CALLBACK(OnKey), box);
@@ -261,29 +362,34 @@ static void BuildBox(Box *box)
     gtk_widget_grab_focus(button);
 }
 
-static BoxEnd RunBox(Box *box)
+// gtk_main hands a copy on to a clipboard manager, if one runs, as it ends, so that
+// the copy outlives the box.
+static BoxEnd RunBox(Box *box, GdkDisplay *display)
 {
     gtk_widget_show(box->window);
+    gdk_display_sync(display); // the window is on the display: it answers
+    DisplayAnswered();
     gtk_main();
-    // Hand the copy to a clipboard manager, if one runs, so it outlives the box.
-    if (box->copied) gtk_clipboard_store(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
     return box->answered ? BoxEnd::Answered : BoxEnd::WindowDestroyed;
 }
 
+// text and caption are UTF-8 already, or in a UTF-8 (or ASCII) locale its bytes (box_text.h).
 BoxEnd ShowGtkBox(const char *text, const char *caption)
 {
-    PrepareProcess();
-    if (!gtk_init_check(nullptr, nullptr)) return BoxEnd::NoDisplay;
+    AwaitDisplay();
+    if (!gtk_init_check(nullptr, nullptr)) return WhyNoDisplay();
     GdkDisplay *display = gdk_display_get_default();
     ReportLostConnection(display);
     const BoxFacts facts = ProbeDisplay(display);
+    DisplayAnswered();
 
-    g_autofree gchar *body = ReadLocaleText(text);
-    g_autofree gchar *title = ReadLocaleText(caption);
+    g_autofree gchar *body = ReadUtf8OrWindows1252(text);
+    g_autofree gchar *title = ReadUtf8OrWindows1252(caption);
     Box box = {};
     box.facts = facts;
     box.title = title;
     box.text = body;
     BuildBox(&box);
-    return RunBox(&box);
+    AwaitDisplay();
+    return RunBox(&box, display);
 }

@@ -4,12 +4,20 @@
 
 #include "usage_text.h"
 
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 
 bool IsSoleWord(int argc, char **argv, const char *option)
 {
     return argc == 2 && strcmp(argv[1], option) == 0;
+}
+
+// A reader that has gone makes the write fail with EPIPE, as a full disk fails it, instead
+// of ending the process with SIGPIPE.
+static void FailWritesToClosedPipes()
+{
+    signal(SIGPIPE, SIG_IGN);
 }
 
 // A full disk or a closed pipe must not pass for a successful answer.
@@ -30,6 +38,7 @@ static void PrintLine(const char *bytes)
 
 int PrintUsage()
 {
+    FailWritesToClosedPipes();
     PrintLine(kUsageCaption);
     PrintLine(kUsageText);
     return StatusOfStdout();
@@ -37,6 +46,7 @@ int PrintUsage()
 
 int PrintVersion()
 {
+    FailWritesToClosedPipes();
     fputs("tellbox " TELLBOX_VERSION "\n", stdout);
     return StatusOfStdout();
 }

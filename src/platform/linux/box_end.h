@@ -1,0 +1,29 @@
+// The ways a box can end, and the one line on stderr that each of them but an answer
+// leaves: the Linux program's only words on stderr.
+#pragma once
+
+enum class BoxEnd
+{
+    Answered,        // OK, Enter, Escape, the close button: status 0, and no line
+    OutOfMemory,     // our heap, GLib or C++ refused an allocation
+    NoDisplay,       // neither DISPLAY nor WAYLAND_DISPLAY names a display
+    DisplayRefused,  // the display named could not be opened
+    DisplaySilent,   // the display took the connection but did not answer in time
+    LostDisplay,     // the X server ended, or the client was killed
+    LostCompositor,  // the Wayland compositor went away
+    WindowDestroyed, // another client destroyed the window before it was answered
+};
+
+// How long the display may take to open, and to answer once the box's window is
+// shown: a remote X display over a slow link takes a few seconds (see the manual page).
+constexpr unsigned kDisplayWaitSeconds = 30;
+
+// Writes end's line to stderr (nothing for Answered). Safe in a signal handler.
+void SayHowBoxEnded(BoxEnd end);
+
+// 0 for Answered, else 1.
+int ExitStatusFor(BoxEnd end);
+
+// Says how the box ended and ends the process at once, with ExitStatusFor(end): for
+// the ends that come from inside GTK, Xlib or a signal handler.
+[[noreturn]] void EndProcess(BoxEnd end);

@@ -1,0 +1,87 @@
+// How the Linux program's boxes end: every end but an answer says so in a line of its
+// own, and a failed allocation in GLib or in C++ says "out of memory" with status 1
+// instead of aborting.
+#include "box_end.h"
+#include "box_process.h"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <stdint.h>
+
+#include <set>
+#include <string>
+
+namespace
+{
+const BoxEnd kUnanswered[] = {
+    BoxEnd::OutOfMemory, BoxEnd::NoDisplay,      BoxEnd::DisplayRefused,  BoxEnd::DisplaySilent,
+    BoxEnd::LostDisplay, BoxEnd::LostCompositor, BoxEnd::WindowDestroyed,
+};
+
+std::string LineOf(BoxEnd end)
+{
+    testing::internal::CaptureStderr();
+    SayHowBoxEnded(end);
+    return testing::internal::GetCapturedStderr();
+}
+
+TEST(BoxEndTest, AnAnswerSaysNothingAndExitsWithZero)
+{
+    EXPECT_EQ(LineOf(BoxEnd::Answered), "");
+    EXPECT_EQ(ExitStatusFor(BoxEnd::Answered), 0);
+}
+
+TEST(BoxEndTest, EveryOtherEndSaysSoInOneLineOfItsOwn)
+{
+    std::set<std::string> lines;
+    for (BoxEnd end : kUnanswered)
+    {
+        const std::string line = LineOf(end);
+        EXPECT_EQ(line.rfind("tellbox: ", 0), 0u) << line;
+        EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+        EXPECT_EQ(ExitStatusFor(end), 1) << line;
+        lines.insert(line);
+    }
+    EXPECT_EQ(lines.size(), sizeof kUnanswered / sizeof kUnanswered[0]);
+}
+
+char *volatile kept; // so that the compiler cannot leave the allocation out
+
+// In a child process of its own (the death test's): PrepareProcess sets GLib's log
+// writer, which a process may set only once.
+void FailAllocation(bool inGLib)
+{
+    PrepareProcess();
+    volatile size_t huge = SIZE_MAX / 4; // no allocation can give that much
+    kept = inGLib ? static_cast<char *>(g_malloc(huge)) : new char[huge];
+}
+
+// The death test's child runs the test program anew: with threads (Pango's) a fork
+// alone would not do, and so under AddressSanitizer the child can be told to let an
+// allocation fail instead of reporting its size.
+void RunChildAnewLettingAllocationsFail()
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char *options = g_getenv("ASAN_OPTIONS");
+    const std::string more =
+        std::string(options != nullptr ? options : "") + ":allocator_may_return_null=1";
+    g_setenv("ASAN_OPTIONS", more.c_str(), TRUE);
+}
+
+TEST(BoxEndDeathTest, FailedGLibAllocationSaysOutOfMemory)
+{
+    RunChildAnewLettingAllocationsFail();
+    // Our line last: AddressSanitizer may warn of the size first.
+    EXPECT_EXIT(FailAllocation(true), testing::ExitedWithCode(1),
+                "(^|\n)tellbox: out of memory\n$");
+}
+
+TEST(BoxEndDeathTest, FailedCppAllocationSaysOutOfMemory)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer's operator new reports a failure without the new handler";
+#endif
+    RunChildAnewLettingAllocationsFail();
+    EXPECT_EXIT(FailAllocation(false), testing::ExitedWithCode(1), "^tellbox: out of memory\n$");
+}
+} // namespace
