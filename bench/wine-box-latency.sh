@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Under Wine's null graphics driver, times CreateProcess to a visible box for
-# tellbox.exe, for a bare C-runtime program that only calls MessageBoxA, and for a
-# VBScript MsgBox run by wscript. Prints medians and ratios.
+# tellbox.exe, for a copy of it signed with a throwaway certificate, for a bare C-runtime
+# program that only calls MessageBoxA, and for a VBScript MsgBox run by wscript. Prints
+# medians, ratios and the sizes of both tellbox.exe files.
 #
 #   bench/wine-box-latency.sh [RUNS]
 set -euo pipefail
@@ -16,6 +17,10 @@ mkdir -p "$out"
 i686-w64-mingw32-g++ -O2 -static -o "$out/box_timer.exe" bench/wine/box_timer.cpp
 i686-w64-mingw32-g++ -O2 -static -mwindows -o "$out/bare_message_box.exe" bench/wine/bare_message_box.cpp
 cp bench/wine/msgbox.vbs "$out/"
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Tellbox benchmark signer" \
+    -addext extendedKeyUsage=codeSigning -keyout "$out/key.pem" -out "$out/cert.pem" 2>/dev/null
+cp build/windows/src/platform/windows/tellbox.exe "$out/tellbox-signed.exe"
+tools/sign-exe.sh "$out/cert.pem" "$out/key.pem" "$(date +%s)" "$out/tellbox-signed.exe"
 
 export WINEPREFIX=$PWD/$out/prefix WINEDEBUG=-all
 tests/wine/prepare-prefix.sh "$WINEPREFIX" null >/dev/null
@@ -24,6 +29,7 @@ z() { winepath -w "$1"; }
 timer=$(z "$out/box_timer.exe")
 results=$(mktemp)
 wine "$timer" "$runs" tellbox.exe "$(z build/windows/src/platform/windows/tellbox.exe)" Hello, World | tee -a "$results"
+wine "$timer" "$runs" tellbox-signed.exe "$(z "$out/tellbox-signed.exe")" Hello, World | tee -a "$results"
 wine "$timer" "$runs" bare_message_box.exe "$(z "$out/bare_message_box.exe")" | tee -a "$results"
 wine "$timer" "$runs" wscript_msgbox 'C:\windows\system32\wscript.exe' "$(z "$out/msgbox.vbs")" | tee -a "$results"
 wineserver -k || true
@@ -35,4 +41,5 @@ tr -d '\r' <"$results" | awk '
             printf "tellbox.exe / %s: %.2f\n", name[i], median[1] / median[i]
     }'
 rm -f "$results"
-ls -l build/windows/src/platform/windows/tellbox.exe | awk '{ print "tellbox.exe size: " $5 " bytes" }'
+echo "tellbox.exe size: $(stat -c %s build/windows/src/platform/windows/tellbox.exe) bytes," \
+    "signed: $(stat -c %s "$out/tellbox-signed.exe") bytes"

@@ -6,7 +6,7 @@
 #   TELLBOX_PLATFORM_TESTS      the folders under tests/ that test this platform's build
 if(WIN32)
     set(TELLBOX_PLATFORM windows)
-    set(TELLBOX_PLATFORM_FLAGS "")
+    set(TELLBOX_PLATFORM_FLAGS WindowsLinkTime)
     set(TELLBOX_PLATFORM_PACKAGING Packaging)
     # tellbox.exe itself, under Wine; its headers, its rebuilds and its release zip.
     set(TELLBOX_PLATFORM_TESTS wine package pe reproducible)

@@ -22,8 +22,16 @@ function(tellbox_without_runtime)
 endfunction()
 
 # tellbox_add_windows_program(TARGET SOURCE...): a GUI-subsystem executable of the
-# start-up, the given sources (a heap, resources) and the portable entry, with no link
-# timestamp, so that the same sources give the same bytes.
+# start-up, the given sources (a heap, resources) and the portable entry. Its header:
+# - ASLR (--dynamicbase, with the .reloc section that needs) and DEP (--nxcompat);
+# - --tsaware: the program reads no per-user file or setting that a terminal server
+#   would have to redirect for it;
+# - --no-seh: no code in the image installs a structured exception handler (no
+#   exceptions, no __try, a start-up of our own), and GNU ld writes no table of safe
+#   handlers, so Windows may refuse any handler that points into this image;
+# - the link time stamp: GNU ld takes it from SOURCE_DATE_EPOCH, which the link step
+#   gets from the configured TELLBOX_SOURCE_DATE_EPOCH (cmake/WindowsLinkTime.cmake),
+#   not from the shell, so that the same sources give the same bytes.
 function(tellbox_add_windows_program target)
     add_executable(${target} WIN32 ${PROJECT_SOURCE_DIR}/src/platform/windows/startup.cpp ${ARGN})
     target_link_libraries(${target} PRIVATE tellbox_entry kernel32 user32 gcc)
@@ -34,7 +42,11 @@ function(tellbox_add_windows_program target)
         -Wl,--subsystem,windows
         -Wl,--dynamicbase
         -Wl,--nxcompat
-        -Wl,--no-insert-timestamp
+        -Wl,--tsaware
+        -Wl,--no-seh
+        -Wl,--insert-timestamp
         -Wl,--gc-sections
         -s)
+    set_property(TARGET ${target} PROPERTY CXX_LINKER_LAUNCHER
+        ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${TELLBOX_SOURCE_DATE_EPOCH})
 endfunction()

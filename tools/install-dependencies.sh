@@ -9,12 +9,16 @@ packages=(
     g++-mingw-w64-i686 binutils-mingw-w64-i686
     wine wine32:i386
     xvfb xauth xdotool x11-utils x11-apps imagemagick
-    icoutils zenity hyperfine zip unzip fonts-wine
+    icoutils zenity hyperfine zip unzip fonts-wine osslsigncode openssl
     python3 gcc libx11-dev dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
     weston xclip lintian dpkg-dev fakeroot file devscripts
     locales x11-xkb-utils
+    # the desktop matrix: window managers and compositors, keys and screens on Wayland, OCR
+    kwin-x11 kwin-style-breeze mutter xfwm4 openbox icewm i3-wm sway wtype grim
+    tesseract-ocr tesseract-ocr-eng
+    # the screen reader test: Orca, its speech, and GTK's alert to compare with
     orca speech-dispatcher speech-dispatcher-espeak-ng speech-dispatcher-audio-plugins espeak-ng
-    openbox gir1.2-gtk-3.0
+    gir1.2-gtk-3.0
 )
 
 missing=()

@@ -6,7 +6,38 @@
 # neither uncommitted changes nor earlier builds play a part, and SOURCE_DATE_EPOCH is
 # the commit's time, which the packages use for their entries: running this twice gives
 # the same bytes. The umask is fixed too, as some staged files take their mode from it.
+#
+#   tools/release.sh [--sign-cert CERT.pem --sign-key KEY.pem [--timestamp-url URL]]
+#
+# With a certificate and its key (PEM, the key unencrypted), the tellbox.exe in the zip is
+# signed with Authenticode (tools/sign-exe.sh), at the commit's time, so a signed release
+# is as reproducible as an unsigned one; the zip's SHA256SUMS covers the signed program.
+# --timestamp-url adds an RFC 3161 time stamp from that server, which needs the network
+# and makes each release's signature different.
 set -euo pipefail
+
+usage() {
+    echo "usage: $0 [--sign-cert CERT.pem --sign-key KEY.pem [--timestamp-url URL]]" >&2
+    exit 2
+}
+sign_cert= sign_key= timestamp_url=
+while [ $# -gt 0 ]; do
+    [ $# -ge 2 ] || usage
+    case $1 in
+    --sign-cert) sign_cert=$(realpath -e -- "$2") ;;
+    --sign-key) sign_key=$(realpath -e -- "$2") ;;
+    --timestamp-url) timestamp_url=$2 ;;
+    *) usage ;;
+    esac
+    shift 2
+done
+if [ -n "$sign_cert" ] || [ -n "$sign_key" ] || [ -n "$timestamp_url" ]; then
+    [ -n "$sign_cert" ] && [ -n "$sign_key" ] || usage
+fi
+windows_options=()
+[ -z "$sign_cert" ] || windows_options=(-DTELLBOX_SIGN_CERT="$sign_cert" -DTELLBOX_SIGN_KEY="$sign_key"
+    -DTELLBOX_TIMESTAMP_URL="$timestamp_url")
+
 cd "$(dirname "$0")/.."
 umask 022
 root=$PWD
@@ -22,13 +53,16 @@ rm -rf "$tree" "$out"
 mkdir -p "$tree" "$out"
 git archive HEAD | tar -x -C "$tree"
 
-# build_package PRESET: configures PRESET in the fresh tree and makes its package.
+# build_package PRESET [OPTION...]: configures PRESET in the fresh tree with the options
+# and makes its package.
 build_package() {
-    echo "=== $1"
-    (cd "$tree" && cmake --preset "$1" -DBUILD_TESTING=OFF >/dev/null &&
-        cmake --build --preset "$1" --target package >/dev/null)
+    local preset=$1
+    shift
+    echo "=== $preset"
+    (cd "$tree" && cmake --preset "$preset" -DBUILD_TESTING=OFF "$@" >/dev/null &&
+        cmake --build --preset "$preset" --target package >/dev/null)
 }
-build_package windows
+build_package windows "${windows_options[@]}"
 build_package native
 
 cp "$tree"/build/windows/tellbox-*-win32.zip "$tree"/build/native/tellbox_*.deb "$out"/

@@ -5,9 +5,10 @@
 #
 # Without --windows it shows the Linux program's box; with it, tellbox.exe's box under
 # Wine, started from a batch file so the command line reaches it exactly as written.
-# The words are joined by single blanks, as the program itself joins them; with none,
-# a typical message is shown. Where there is no display, the box is shown on a virtual
-# one and saved as build/show-box.png instead.
+# The words are joined by single blanks, as the program itself joins them (each % doubled
+# in the batch file, where cmd reads %% as one); with none, the README's first example is
+# shown. Where there is no display, the box is shown on a virtual one and saved as
+# build/show-box.png instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,7 +17,7 @@ if [ "${1:-}" = --windows ]; then
     platform=windows
     shift
 fi
-[ $# -gt 0 ] || set -- '"Disk C: 90 percent full,\nplease clean up", Disk monitor'
+[ $# -gt 0 ] || set -- '"Disk C: 90% full,\nplease clean up", Disk monitor'
 
 tools/install-dependencies.sh
 cmake --preset "$platform" >/dev/null
@@ -33,7 +34,8 @@ show_windows() {
     export WINEPREFIX=$prefix WINEDEBUG=-all
     exe=$(winepath -w build/windows/src/platform/windows/tellbox.exe)
     batch=$prefix/drive_c/show-box.bat
-    printf '@"%s" %s\r\n@exit %%errorlevel%%\r\n' "$exe" "$*" >"$batch"
+    local words=$*
+    printf '@"%s" %s\r\n@exit %%errorlevel%%\r\n' "$exe" "${words//%/%%}" >"$batch"
     local status=0
     wine cmd /c 'C:\show-box.bat' || status=$?
     wineserver -k 2>/dev/null || true

@@ -1,6 +1,8 @@
 // Test helper: asks a top-level window to close, as a window manager's close button
-// does, by sending it a WM_DELETE_WINDOW message; or, with --destroy, destroys it from
-// this other client, asking nothing. Usage: request_close [--destroy] WINDOW-ID
+// does, by sending it a WM_DELETE_WINDOW message; with --window-manager, asks the
+// window manager to close it (_NET_CLOSE_WINDOW, as a pager or taskbar does), which
+// does what its close button does; or, with --destroy, destroys it from this other
+// client, asking nothing. Usage: request_close [--destroy | --window-manager] WINDOW-ID
 #include <X11/Xlib.h>
 
 #include <cstdio>
@@ -19,12 +21,26 @@ static void RequestClose(Display *display, Window window)
     XSendEvent(display, window, False, NoEventMask, &event);
 }
 
+static void AskWindowManagerToClose(Display *display, Window window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2; // from a pager: the user's own request
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
 int main(int argc, char **argv)
 {
     const bool destroy = argc == 3 && std::strcmp(argv[1], "--destroy") == 0;
-    if (argc != 2 && !destroy)
+    const bool throughManager = argc == 3 && std::strcmp(argv[1], "--window-manager") == 0;
+    if (argc != 2 && !destroy && !throughManager)
     {
-        std::fputs("usage: request_close [--destroy] WINDOW-ID\n", stderr);
+        std::fputs("usage: request_close [--destroy | --window-manager] WINDOW-ID\n", stderr);
         return 2;
     }
     Display *display = XOpenDisplay(nullptr);
@@ -37,6 +53,8 @@ int main(int argc, char **argv)
     const Window window = std::strtoul(argv[argc - 1], nullptr, 0);
     if (destroy)
         XDestroyWindow(display, window);
+    else if (throughManager)
+        AskWindowManagerToClose(display, window);
     else
         RequestClose(display, window);
     XCloseDisplay(display); // flushes the request

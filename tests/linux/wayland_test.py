@@ -6,8 +6,8 @@ own session bus. It starts tellbox there the way a Wayland desktop would (WAYLAN
 set, no DISPLAY, GTK choosing its backend), finds the box over the accessibility bus,
 checks its title and text and that the title bar GTK draws offers only to close, presses
 OK through the button's accessible action (headless Weston has no keyboard or pointer)
-and checks the exit status. Stderr is only reported: without a seat GTK itself logs
-critical warnings there. A case may end Weston instead: the box then ends unanswered,
+and checks the exit status. Stderr is only reported (desktops_test.py checks that the
+box says nothing there without a seat). A case may end Weston instead: the box then ends unanswered,
 with status 1 and a line that says so last on stderr. Or Weston is stopped (SIGSTOP)
 before tellbox starts: it takes the connection and never answers, and tellbox gives up
 after its wait, with status 1 and a line that says so last on stderr.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the release zip with cpack and checks it: it holds exactly tellbox.exe, README.md,
-# LICENSE and SHA256SUMS at its top level; SHA256SUMS names the other three and verifies
-# with sha256sum -c; and the files are the program just built and the source tree's own.
+# LICENSE and SHA256SUMS at its top level and every picture README.md shows (docs/*.png);
+# SHA256SUMS names all the others and verifies with sha256sum -c; and the files are the
+# program just built and the source tree's own.
 #
 # Usage: check-release-zip.sh CPACK CPACK_CONFIG WORK_DIR ZIP_NAME TELLBOX_EXE SOURCE_DIR
 set -euo pipefail
@@ -26,8 +27,10 @@ mkdir -p "$work"
 zip=$work/$zip_name
 [ -f "$zip" ] || fail "cpack made no $zip_name: $(ls "$work")"
 
-expected=$(sorted_lines LICENSE README.md SHA256SUMS tellbox.exe)
-listed=$(unzip -Z1 "$zip" | LC_ALL=C sort)
+mapfile -t pictures < <(grep -o '](docs/[^)]*)' "$source/README.md" | sed 's/^](//; s/)$//' | sort -u)
+[ ${#pictures[@]} -gt 0 ] || fail "README.md shows no pictures from docs/"
+expected=$(sorted_lines LICENSE README.md SHA256SUMS tellbox.exe "${pictures[@]}")
+listed=$(unzip -Z1 "$zip" | grep -v '/$' | LC_ALL=C sort)
 [ "$listed" = "$expected" ] || fail "$zip_name holds:"$'\n'"$listed"
 
 unpacked=$work/unpacked
@@ -35,10 +38,13 @@ mkdir "$unpacked"
 unzip -q "$zip" -d "$unpacked"
 (cd "$unpacked" && sha256sum --strict --quiet -c SHA256SUMS) || fail "SHA256SUMS does not verify"
 named=$(sed 's/^[0-9a-f]\{64\}  //' "$unpacked/SHA256SUMS" | LC_ALL=C sort)
-[ "$named" = "$(sorted_lines LICENSE README.md tellbox.exe)" ] ||
+[ "$named" = "$(sorted_lines LICENSE README.md tellbox.exe "${pictures[@]}")" ] ||
     fail "SHA256SUMS names:"$'\n'"$named"
 
 cmp "$unpacked/tellbox.exe" "$exe" || fail "tellbox.exe is not the one built"
 cmp "$unpacked/README.md" "$source/README.md" || fail "README.md differs from the source tree's"
 cmp "$unpacked/LICENSE" "$source/LICENSE" || fail "LICENSE differs from the source tree's"
+for picture in "${pictures[@]}"; do
+    cmp "$unpacked/$picture" "$source/$picture" || fail "$picture differs from the source tree's"
+done
 echo "ok: $zip_name holds$(printf ' %s' $expected), and SHA256SUMS verifies"

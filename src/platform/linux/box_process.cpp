@@ -25,6 +25,10 @@ static const char *const kCompositorGone[] = {
 // How GTK begins its warning about a fault in a theme's CSS.
 static const char kThemeFault[] = "Theme parsing error";
 
+// What GDK logs, twice, opening a Wayland display that has no seat (a headless
+// compositor's): nothing the box's caller can act on; the box has no keyboard there.
+static const char kNoSeat[] = "gdk_seat_get_keyboard: assertion";
+
 // What GLib logs as an error, and then aborts, when an allocation fails.
 static const char kFailedAllocation[] = "failed to allocate";
 
@@ -63,6 +67,8 @@ static GLogWriterOutput FilterLog(GLogLevelFlags level, const GLogField *fields,
     }
     if ((level & (G_LOG_LEVEL_DEBUG | G_LOG_LEVEL_INFO)) != 0)
         return g_log_writer_default(level, fields, count, data);
+    if (strcmp(domain, "Gdk") == 0 && g_str_has_prefix(message, kNoSeat))
+        return G_LOG_WRITER_HANDLED;
     const bool shown = (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL)) != 0 ||
                        ((level & G_LOG_LEVEL_WARNING) != 0 && strcmp(domain, "Gtk") == 0 &&
                         g_str_has_prefix(message, kThemeFault));

@@ -131,7 +131,7 @@ static TextArea FitText(const BoxMeasures &m, const TextMeasure &measure, const 
 // The box's least width for its title: the title in the title bar's (bold) font, with
 // the room the window manager needs beside it, up to the widest box the work area
 // allows.
-static int WidthForTitle(const BoxMeasures &m, Size largest)
+int WidthForTitle(const BoxMeasures &m, Size largest)
 {
     const int beside = m.titleRoom < 0 ? 2 * kCloseButtonRoom : m.titleRoom;
     const int width = m.titleWidth + m.titleWidth / kBoldWidening + beside;

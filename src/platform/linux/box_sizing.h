@@ -62,3 +62,8 @@ struct BoxPlan
 // window manager's title bar, stays inside the work area: on a very small one the
 // borders shrink and the icon goes before the text gets less than a line.
 BoxPlan PlanBox(const BoxMeasures &measures, const TextMeasure &measure);
+
+// The plan's leastWidth alone, for a box whose title room is measured once its plan is
+// applied: the title in the title bar's font with the room beside it, up to the widest
+// box the work area allows, and no wider than largest.
+int WidthForTitle(const BoxMeasures &measures, Size largest);

@@ -19,6 +19,7 @@
 #include "box_keys.h"
 #include "box_process.h"
 #include "box_text.h"
+#include "box_title_room.h"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -59,6 +60,21 @@ static gboolean OnFirstMap(GtkWidget *window, GdkEvent *, gpointer data)
     return FALSE;
 }
 
+// Like a Windows box, only a close button in the title bar, asked for in the Motif
+// hints: moving and closing only, a border and a title. The window menu stays among the
+// decorations, as xfwm4 draws the window's icon only with it. Window managers honouring
+// them draw only the close button; KWin still draws minimise, xfwm4 shade, Openbox
+// minimise and maximise (on Wayland, GTK's own title bar offers nothing else for a
+// modal dialog that cannot be resized).
+static void OfferOnlyClosing(GtkWidget *window, gpointer)
+{
+    GdkWindow *shown = gtk_widget_get_window(window);
+    if (!GDK_IS_X11_WINDOW(shown)) return;
+    gdk_window_set_functions(shown, static_cast<GdkWMFunction>(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
+    gdk_window_set_decorations(
+        shown, static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU));
+}
+
 static GtkWidget *NewBoxWindow(const Box *box)
 {
     GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -67,22 +83,11 @@ static GtkWidget *NewBoxWindow(const Box *box)
     gtk_window_set_type_hint(shown, GDK_WINDOW_TYPE_HINT_DIALOG);
     gtk_window_set_modal(shown, TRUE);
     gtk_window_set_resizable(shown, FALSE);
+    g_signal_connect(window, "realize", G_CALLBACK(OfferOnlyClosing), nullptr);
     if (box->facts.x11)
         gtk_window_set_position(shown, GTK_WIN_POS_CENTER); // by GTK: no window manager needed
     PresentAsAlert(window, box->title, box->text);
     return window;
-}
-
-// Like a Windows box, only a close button in the title bar, where the window manager
-// honours the hints (on Wayland, GTK's own title bar offers nothing else for a modal
-// dialog that cannot be resized).
-static void OfferOnlyClosing(GtkWidget *window, gpointer)
-{
-    GdkWindow *shown = gtk_widget_get_window(window);
-    if (!GDK_IS_X11_WINDOW(shown)) return;
-    gdk_window_set_functions(shown, static_cast<GdkWMFunction>(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
-    gdk_window_set_decorations(shown,
-                               static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE));
 }
 
 // The text as a message box shows it: on the window's own background, selectable, with
@@ -347,9 +352,16 @@ static void BuildBox(Box *box)
     box->scrolled = widgets.scrolled;
     box->scrollBarLength = measures.scrollBarLength;
     ApplyPlan(widgets, layout, box->plan, measures.scrollBar, measures.scrollBarLength);
+    // Realized, with its hints (and only once its plan is applied, which a realized
+    // window would not fully take), the window manager can tell what its title bar
+    // takes beside the title; the box is then as wide as its title needs.
+    gtk_widget_realize(box->window);
+    measures.titleRoom = MeasureTitleRoom(box->window, measures.titleWidth);
+    box->plan.leastWidth = WidthForTitle(measures, box->plan.largest);
+    gtk_widget_set_size_request(layout, box->plan.leastWidth, -1);
+    HoldOwnTitleBar(box->window, box->title, box->plan.leastWidth);
     g_signal_connect(view, "size-allocate", G_CALLBACK(OnViewAllocated), box);
 
-    g_signal_connect(box->window, "realize", G_CALLBACK(OfferOnlyClosing), nullptr);
     g_signal_connect(box->window, "key-press-event", G_CALLBACK(OnKey), box);
     g_signal_connect(box->window, "key-release-event", G_CALLBACK(OnKey), box);
     g_signal_connect(box->window, "focus-in-event", G_CALLBACK(OnFocusIn), box);
