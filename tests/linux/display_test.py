@@ -31,7 +31,7 @@ from typing import Optional
 import endings
 import usage
 from desktop import (EXIT_TIMEOUT, SETTLE_TIMEOUT, START_TIMEOUT, Accessible, Processes,
-                     accepts_connections, body_of, expect_equal, expect_quiet_ok, fail,
+                     accepts_connections, body_of, expect_alert, expect_equal, expect_quiet_ok, fail,
                      numbered_lines, run_driver, run_tool, signal_group, start_x_desktop,
                      test_environment, title_of, use_desktop, visible_window_of, wait_for,
                      wait_for_text, wait_for_window)
@@ -551,11 +551,8 @@ def check_window_kind(window):
 
 
 def check_box_content(box, case):
-    """A dialog named by its title, one OK button, the information icon, the message."""
-    if box.window.get_role() not in (box.atspi.Role.DIALOG, box.atspi.Role.FRAME):
-        fail(f"the window's role is {box.window.get_role_name()}, not dialog or frame")
-    expect_equal("accessible name", box.window.get_name(),
-                 case.title.decode(errors="replace"))
+    """An alert named by its title, described by its message, one OK button, the
+    information icon, the message."""
     buttons = box.with_role("PUSH_BUTTON")
     expect_equal("buttons", [button.get_name() for button in buttons], ["OK"])
     if case.icons is not None:  # None: as the room left says, which the case does not fix
@@ -563,6 +560,7 @@ def check_box_content(box, case):
 
     body = body_of(box)
     text = wait_for_text(box, body, case.text)
+    expect_alert(box, case.title.decode(errors="replace"), text)
     case.check_lines(case.lines_of(box, body), text)
     return body, buttons[0], text
 

@@ -24,9 +24,10 @@ import time
 from typing import NamedTuple, Optional
 
 import endings
-from desktop import (ANSWERED, EXIT_TIMEOUT, Accessible, Processes, expect_equal, fail,
-                     numbered_lines, run_driver, signal_group, start_wayland_desktop, use_desktop,
-                     wait_for_text)
+import usage
+from desktop import (ANSWERED, EXIT_TIMEOUT, Accessible, Processes, expect_alert, expect_equal,
+                     fail, numbered_lines, run_driver, signal_group, start_wayland_desktop,
+                     use_desktop, wait_for_text)
 
 
 class Case(NamedTuple):
@@ -45,6 +46,7 @@ CASES = {
         "Grüße,\nWayland & <b>co</b>",
     ),
     "empty_caption": Case([b"Hello"], "", "Hello"),
+    "usage_when_bare": Case([], usage.CAPTION, usage.TEXT),
     "many_lines": Case(
         ["\\n".join(numbered_lines(120)).encode() + b", Layout"],
         " Layout",
@@ -136,11 +138,11 @@ def run_case(case, options, scratch):
             tellbox = processes.start([options.program, *case.args], env=env,
                                       stdout=subprocess.DEVNULL, stderr=stderr)
             box = accessible_box(tellbox, stderr)
-            expect_equal("accessible name", box.window.get_name(), case.title)
             texts = box.with_role("TEXT")
             if len(texts) != 1:
                 fail(f"{len(texts)} text views, expected one")
             wait_for_text(box, texts[0], case.text)
+            expect_alert(box, case.title, case.text)
             title_bar, buttons = buttons_by_place(box)
             expect_equal("buttons", [button.get_name() for button in buttons], ["OK"])
             expect_equal("title bar buttons", [button.get_name() for button in title_bar],

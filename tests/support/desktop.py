@@ -18,7 +18,11 @@ its own, and none of the desktop it was started from. It ends with the command's
 """
 
 import argparse
+import contextlib
+import fcntl
+import html
 import os
+import re
 import select
 import signal
 import socket
@@ -225,6 +229,129 @@ def start_wayland_desktop(processes, runtime, log_path, width=1024, height=768, 
     return env
 
 
+def start_window_manager(processes, env):
+    """Openbox on the X desktop of env, once it manages windows: it gives a new window
+    the focus and makes it the active one, which screen readers follow."""
+    processes.start(["openbox", "--sm-disable"], env=env, stdin=subprocess.DEVNULL,
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_for("the window manager", lambda: b"window id" in run_tool(
+        "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", env=env))
+
+
+ORCA_LOCK = "/tmp/tellbox-orca.lock"  # one Orca per user and machine: runs take turns
+SPEECH_SOCKET = "speech-dispatcher/speechd.sock"  # under XDG_RUNTIME_DIR, where clients look
+
+
+@contextlib.contextmanager
+def orca_turn():
+    """Holds the machine's Orca lock, waiting for other runs to give it up."""
+    with open(ORCA_LOCK, "a") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        yield
+
+
+def orca_home(scratch):
+    """The environment a screen reader runs in, all under scratch: HOME with an ALSA
+    setup that writes speech into a file (a test machine has no sound), a speech
+    dispatcher configured to use it, and the XDG folders but the runtime one."""
+    home = os.path.join(scratch, "home")
+    speech = os.path.join(home, ".config", "speech-dispatcher")
+    os.makedirs(speech)
+    with open(os.path.join(home, ".asoundrc"), "w") as asound:
+        audio = os.path.join(scratch, "speech.raw")
+        asound.write(f'pcm.!default {{ type file; slave.pcm "null"; file "{audio}"; '
+                     'format "raw" }\n')
+    with open(os.path.join(speech, "speechd.conf"), "w") as conf:
+        conf.write('AudioOutputMethod "alsa"\nDefaultModule espeak-ng\n'
+                   'AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"\n'
+                   'DefaultLanguage "en"\n')
+    return {"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache")}
+
+
+def start_orca(processes, env, scratch):
+    """The speech dispatcher and then Orca, with preferences of its own, on the desktop
+    of env (made with orca_home's environment); returns Orca's debug log once Orca has
+    said that it is on. The caller holds the machine's Orca lock."""
+    socket_path = os.path.join(env["XDG_RUNTIME_DIR"], SPEECH_SOCKET)
+    with open(os.path.join(scratch, "speech-dispatcher.log"), "wb") as log:
+        processes.start(["speech-dispatcher", "--run-single", "--timeout", "0",
+                         "--config-dir", os.path.join(env["XDG_CONFIG_HOME"], "speech-dispatcher"),
+                         "--communication-method", "unix_socket", "--socket-path", socket_path],
+                        env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+    wait_for("the speech dispatcher", lambda: accepts_connections(socket_path))
+    prefs = os.path.join(scratch, "orca")
+    os.mkdir(prefs)
+    with open(os.path.join(prefs, "orca-customizations.py"), "w") as customizations:
+        # The debug log line by line, as it happens, rather than in blocks; what it
+        # speaks and little else (all of it slows Orca down several times over).
+        customizations.write("import orca.debug\norca.debug.debugFile = "
+                             "open(orca.debug.debugFile.name, 'a', buffering=1)\n"
+                             "orca.debug.debugLevel = orca.debug.LEVEL_INFO\n")
+    orca_log = OrcaLog(os.path.join(scratch, "orca-debug.log"))
+    with open(os.path.join(scratch, "orca.out"), "wb") as out:
+        orca = processes.start(["orca", "--user-prefs", prefs, "--debug-file", orca_log.path],
+                               env=env, stdin=subprocess.DEVNULL, stdout=out,
+                               stderr=subprocess.STDOUT)
+
+    def on():
+        if orca.poll() is not None:
+            with open(os.path.join(scratch, "orca.out"), "rb") as output:
+                fail(f"orca ended with {orca.returncode}: {output.read().decode()[-1000:]}")
+        return "Screen reader on." in orca_log.spoken()
+
+    wait_for("Orca to say that it is on", on, ORCA_TIMEOUT)
+    return orca_log
+
+
+ORCA_TIMEOUT = 30.0  # for Orca to start, and to say what it has to
+
+
+class OrcaLog:
+    """What Orca says, read from its debug log: each SPEECH OUTPUT, and each piece of
+    text it hands the speech dispatcher (say-all speaks in pieces). The log is read as
+    it grows; Orca writes each record, over one or more lines, at once."""
+
+    RECORD = re.compile(r"^\d\d:\d\d:\d\d\.\d+ - ", re.MULTILINE)
+    CONTINUED = "\n" + " " * 18  # how a record's further lines are indented
+    SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*)' ?\{'established'", re.DOTALL)
+    HANDED_ON = re.compile(r"SPEECH DISPATCHER: Speaking '(.*)' ?\n", re.DOTALL)
+
+    def __init__(self, path):
+        self.path = path
+        self.read_to = 0
+        self.tail = ""  # from the start of the last record read, which may go on
+        self.said = {self.SPOKEN: [], self.HANDED_ON: []}  # from the records before it
+
+    def found(self, pattern):
+        """What pattern's group matches in each record so far."""
+        try:
+            with open(self.path, "rb") as log:
+                log.seek(self.read_to)
+                data = log.read()
+        except FileNotFoundError:
+            data = b""
+        data = data[:data.rfind(b"\n") + 1]  # whole lines only
+        self.read_to += len(data)
+        records = [record.replace(self.CONTINUED, "\n") for record in
+                   self.RECORD.split(self.tail + data.decode("utf-8", errors="replace"))]
+        self.tail = records.pop()
+        for each, said in self.said.items():
+            said += [match.group(1) for match in map(each.match, records) if match]
+        last = pattern.match(self.tail.replace(self.CONTINUED, "\n"))
+        return self.said[pattern] + ([last.group(1)] if last else [])
+
+    def spoken(self):
+        """The utterances, in order."""
+        return self.found(self.SPOKEN)
+
+    def handed_on(self):
+        """The text of each piece handed to the speech dispatcher, in order."""
+        return [html.unescape(re.sub(r"<[^>]*>", "", piece)) for piece in
+                self.found(self.HANDED_ON)]
+
+
 def use_desktop(env):
     """Makes env this process's own environment: for the X tools and the accessibility
     client run from here."""
@@ -374,6 +501,32 @@ def body_of(box):
         if found is not None:
             return found
     fail("the box shows no text outside its buttons")
+
+
+SPOKEN_MESSAGE_CHARS = 2000  # of a message, at most, in the alert's description
+MESSAGE_GOES_ON = "The message goes on: Tab to its text to read all of it."
+
+
+def expect_alert(box, title, text):
+    """The box is an alert named by its title, described by its message as a screen
+    reader announces it (the whole message, or a long one's leading part and a note that
+    it goes on), with its icon, if any, named Information."""
+    if box.window.get_role() != box.atspi.Role.ALERT:
+        fail(f"the window's role is {box.window.get_role_name()}, not alert")
+    expect_equal("accessible name", box.window.get_name(), title)
+    description = box.window.get_description()
+    if len(text) <= SPOKEN_MESSAGE_CHARS:
+        expect_equal("accessible description", description, text)
+    else:
+        # Whole lines (or words), at least half of what the limit holds but blanks.
+        part = description.removesuffix(MESSAGE_GOES_ON).removesuffix("\n")
+        least = len(text[:SPOKEN_MESSAGE_CHARS].rstrip()) // 2
+        if part == description or not text.startswith(part) or \
+                not least <= len(part) <= SPOKEN_MESSAGE_CHARS:
+            fail(f"the long message is described as {description[:60]!r}...{description[-60:]!r}")
+    names = [icon.get_name() for icon in box.with_role("ICON")]
+    if any(name != "Information" for name in names):
+        fail(f"the icons are named {names}")
 
 
 def wait_for_text(box, node, expected):

@@ -10,6 +10,7 @@
 // window. Ctrl+C copies the whole box as a Windows box does.
 #include "message_box.h"
 
+#include "box_access.h"
 #include "box_copy.h"
 #include "box_facts.h"
 #include "box_body.h"
@@ -85,13 +86,13 @@ static GtkWidget *NewBoxWindow(const Box *box)
     g_signal_connect(window, "realize", G_CALLBACK(OfferOnlyClosing), nullptr);
     if (box->facts.x11)
         gtk_window_set_position(shown, GTK_WIN_POS_CENTER); // by GTK: no window manager needed
-    // Screen readers announce a window by its accessible name: the title, even an empty one.
-    atk_object_set_name(gtk_widget_get_accessible(window), box->title);
+    PresentAsAlert(window, box->title, box->text);
     return window;
 }
 
-// The text as a message box shows it: on the window's own background, selectable,
-// without a cursor. Only its leading part goes in before the box opens.
+// The text as a message box shows it: on the window's own background, selectable, with
+// a caret at its start once it has the focus. Only its leading part goes in before the
+// box opens.
 static GtkWidget *NewTextView(Box *box)
 {
     StartBody(&box->body, box->text);
@@ -100,7 +101,7 @@ static GtkWidget *NewTextView(Box *box)
 
     GtkTextView *text = GTK_TEXT_VIEW(view);
     gtk_text_view_set_editable(text, FALSE);
-    gtk_text_view_set_cursor_visible(text, FALSE);
+    BrowseWithCaret(text);
     gtk_text_view_set_wrap_mode(text, GTK_WRAP_WORD_CHAR);
 
     g_autoptr(GtkCssProvider) css = gtk_css_provider_new();
@@ -331,6 +332,7 @@ static void BuildBox(Box *box)
     box->window = NewBoxWindow(box);
     GtkWidget *icon = NewInformationIcon(box->facts.compactTheme, box->facts.scale);
     UseProgramIcon(box->facts.compactTheme, icon);
+    NameInformationIcon(icon);
     GtkWidget *button = box->button = NewOkButton(box);
     GtkWidget *view = NewTextView(box);
     GtkWidget *scrolled = gtk_scrolled_window_new(nullptr, nullptr);

@@ -1,0 +1,29 @@
+// What a screen reader is told about the box: the window is an alert named by its
+// title, described by its message, so that the reader announces role, title, message
+// and then the focused OK button; the information icon is named; the text can be read
+// line by line with a caret.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <string>
+
+// Characters of the message an alert's description holds at most: about two minutes
+// of speech at a screen reader's usual rate. A longer message is described by its
+// leading part, cut at a line break (or else a blank) and followed by kMessageGoesOn
+// (alone, where that part is blank).
+inline constexpr int kSpokenMessageChars = 2000;
+inline constexpr char kMessageGoesOn[] = "The message goes on: Tab to its text to read all of it.";
+
+// The description announced with the box: the whole UTF-8 message, or its leading part.
+std::string SpokenMessage(const char *message);
+
+// The window as an alert with the title as its name and the message as its description.
+void PresentAsAlert(GtkWidget *window, const char *title, const char *message);
+
+// The information icon's name, as screen readers speak it.
+void NameInformationIcon(GtkWidget *icon);
+
+// A caret in the read-only text while it has the focus, at the first character, so
+// that the arrow keys move by line and character and a screen reader reads as it goes.
+void BrowseWithCaret(GtkTextView *view);
