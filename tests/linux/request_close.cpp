@@ -9,27 +9,31 @@
 #include <cstdlib>
 #include <cstring>
 
-static void RequestClose(Display *display, Window window)
+// A client message of type about window, with its first two data words.
+static XEvent NewClientMessage(Display *display, Window window, const char *type, long first,
+                               long second)
 {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.message_type = XInternAtom(display, type, False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
+    event.xclient.data.l[0] = first;
+    event.xclient.data.l[1] = second;
+    return event;
+}
+
+static void RequestClose(Display *display, Window window)
+{
+    const long deleteWindow = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    XEvent event = NewClientMessage(display, window, "WM_PROTOCOLS", deleteWindow, CurrentTime);
     XSendEvent(display, window, False, NoEventMask, &event);
 }
 
 static void AskWindowManagerToClose(Display *display, Window window)
 {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = CurrentTime;
-    event.xclient.data.l[1] = 2; // from a pager: the user's own request
+    // Source 2: from a pager, the user's own request.
+    XEvent event = NewClientMessage(display, window, "_NET_CLOSE_WINDOW", CurrentTime, 2);
     XSendEvent(display, DefaultRootWindow(display), False,
                SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }

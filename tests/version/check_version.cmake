@@ -9,34 +9,21 @@
 
 set(failures "")
 
-# Each version that pattern (the version its first group) finds in the file, in the
-# list named stated_variable.
-function(versions_in file pattern stated_variable)
-    set(found "")
-    file(STRINGS ${file} lines REGEX "${pattern}")
-    foreach(line IN LISTS lines)
-        string(REGEX MATCHALL "${pattern}" stated "${line}")
-        foreach(one IN LISTS stated)
-            string(REGEX REPLACE "${pattern}" "\\1" number "${one}")
-            list(APPEND found ${number})
-        endforeach()
-    endforeach()
-    set(${stated_variable} ${found} PARENT_SCOPE)
-endfunction()
+include(${SOURCE_DIR}/cmake/MatchesInFile.cmake)
 
 set(pattern "[Tt]ellbox V?([0-9][0-9.]*[0-9])")
 
 file(GLOB templates ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.in
                     ${SOURCE_DIR}/docs/*.in)
 foreach(template IN LISTS templates)
-    versions_in(${template} "${pattern}" stated)
+    matches_in(${template} "${pattern}" stated)
     if(stated)
         list(APPEND failures "${template} writes the version out (${stated}): use @PROJECT_VERSION@")
     endif()
 endforeach()
 
 foreach(built IN LISTS BUILT)
-    versions_in(${built} "${pattern}" stated)
+    matches_in(${built} "${pattern}" stated)
     if(NOT stated)
         list(APPEND failures "${built} states no version")
     endif()
