@@ -27,6 +27,9 @@ BOXES = ('"Disk C: 90% full,\\nplease clean up", Disk monitor',
 SHEET = os.path.join(ROOT, "docs", "desktops.png")
 MARGIN = 8  # around each frame
 LABEL_WIDTH = 110
+# Seconds from the box's focus to its picture: mutter draws a new window's text as in an
+# unfocused window for a few tenths of a second longer than the title bar.
+SETTLE = 1.0
 ON_SHEET = ("openbox", "xfwm4", "icewm", "i3", "kwin_x11", "mutter_x11", "weston", "sway")
 
 
@@ -38,14 +41,14 @@ def shoot_x11(process, path):
     window, _ = wait_for_window(process, "tellbox")
     matrix.check_focused(window, "")
     frame, _ = matrix.frame_of(window)
-    time.sleep(matrix.DRAW_WAIT)
+    time.sleep(SETTLE)
     run_tool("import", "-window", "root", "-crop", with_margin(*frame), "+repage", path)
     run_tool("xdotool", "key", "Return")
 
 
 def shoot_weston(process, path):
     matrix.check_active(process.pid)
-    time.sleep(matrix.DRAW_WAIT)
+    time.sleep(SETTLE)
     run_tool("import", "-window", "root", path)
     run_tool("convert", path, "-crop", with_margin(*matrix.lit_area(path)), "+repage", path)
     run_tool("xdotool", "key", "Return")
@@ -54,7 +57,7 @@ def shoot_weston(process, path):
 def shoot_sway(process, path):
     node, _ = matrix.wait_for_sway_box(process.pid)
     rect, deco = node["rect"], node["deco_rect"]
-    time.sleep(matrix.DRAW_WAIT)
+    time.sleep(SETTLE)
     top = deco["y"]
     area = (rect["x"] - MARGIN, top - MARGIN, rect["width"] + 2 * MARGIN,
             rect["y"] + rect["height"] - top + 2 * MARGIN)

@@ -135,7 +135,10 @@ def wait_until_focusing_new_windows(processes, env, what):
     managers (xfwm4) move the focus on after the box has it."""
     outcomes = []
     for _ in range(PROBE_TRIES):
-        probe = processes.start(["xlogo"], env=env, stdin=subprocess.DEVNULL,
+        # Small, in a corner, black on the black root: no part of it shows around a box
+        # in screenshots.
+        probe = processes.start(["xlogo", "-geometry", "32x32+0+0", "-bg", "black", "-fg", "black"],
+                                env=env, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         deadline = time.monotonic() + PROBE_TIMEOUT
         window, focused = None, False
