@@ -66,7 +66,7 @@ static Opportunities Examine(const char *text, int start, int end)
 // blank after a blank as kRepeatedBlankWeight bytes (a run of blanks never wraps, so it
 // stays one line however long, and the view lays out many lines a turn), or at the
 // paragraph's end.
-static int PieceLimit(const char *text, int length, int start, int *contentEnd)
+static int PieceLimit(const char *text, int length, int start)
 {
     int weight = 0, offset = start;
     for (; offset < length && weight < kPieceBytes; ++offset)
@@ -77,20 +77,18 @@ static int PieceLimit(const char *text, int length, int start, int *contentEnd)
                               (text[offset - 1] == ' ' || text[offset - 1] == '\t');
         weight += repeated ? kRepeatedBlankWeight : 1;
     }
-    *contentEnd = offset;
     return offset;
 }
 
 BodyPiece PieceAt(const char *text, int length, int start)
 {
-    int contentEnd = start;
-    const int limit = PieceLimit(text, length, start, &contentEnd);
+    const int limit = PieceLimit(text, length, start);
     if (limit == length || text[limit] == '\n' || text[limit] == '\r')
     {
         // The whole paragraph, with its line break.
-        const Opportunities found = Examine(text, start, contentEnd);
+        const Opportunities found = Examine(text, start, limit);
         if (found.clusterCut >= 0) return BodyPiece{start, found.clusterCut, true, true};
-        int end = contentEnd;
+        int end = limit;
         if (end < length)
             end += text[end] == '\r' && end + 1 < length && text[end + 1] == '\n' ? 2 : 1;
         return BodyPiece{start, end, found.longRun, false};
