@@ -34,8 +34,9 @@ from typing import Callable, NamedTuple
 
 from desktop import (START_TIMEOUT, Accessible, Processes, accepts_connections,
                      driver_options, expect_equal, expect_quiet_ok, fail, run_reporting,
-                     run_tool, start_session_bus, start_wayland_desktop, start_x_desktop,
-                     test_environment, use_desktop, wait_for, wait_for_window)
+                     run_tool, start_session_bus, start_wayland_desktop, start_window_manager,
+                     start_x_desktop, test_environment, use_desktop, wait_for,
+                     wait_for_window)
 
 SKIPPED = 77  # CTest's SKIP_RETURN_CODE for these tests
 
@@ -84,9 +85,10 @@ def numbers(text):
     return [int(word, 0) for word in re.findall(r"0x[0-9a-fA-F]+|\d+", text or "")]
 
 
-def start_window_manager(command, extra_env=None, config=None):
-    """Starts an X window manager (its command, with {config} for the file made from
-    the config text) and waits until it manages the screen."""
+def window_manager(command, extra_env=None, config=None):
+    """How to start an X window manager on an Xvfb of its own (its command, with
+    {config} for the file made from the config text), once it manages the screen and
+    focuses new windows."""
     def start(processes, scratch):
         home = os.path.join(scratch, "home")
         os.makedirs(home, exist_ok=True)
@@ -102,17 +104,7 @@ def start_window_manager(command, extra_env=None, config=None):
             with open(path, "w") as file:
                 file.write(config)
             words = [word.replace("{config}", path) for word in words]
-        log = open(os.path.join(scratch, "wm.log"), "wb")
-        manager = processes.start(words, env=env, stdin=subprocess.DEVNULL, stdout=log,
-                                  stderr=subprocess.STDOUT)
-
-        def managing():
-            if manager.poll() is not None:
-                with open(log.name, "rb") as output:
-                    fail(f"{command[0]} ended with {manager.returncode}: "
-                         f"{output.read().decode(errors='replace')[-2000:]}")
-            return root_property("_NET_SUPPORTING_WM_CHECK") is not None
-        wait_for(f"{command[0]} to manage the screen", managing, 2 * START_TIMEOUT)
+        start_window_manager(processes, env, words, os.path.join(scratch, "wm.log"))
         wait_until_focusing_new_windows(processes, env, command[0])
         return env
     return start
@@ -646,16 +638,16 @@ focus_follows_mouse no
 """
 
 DESKTOPS = {
-    "openbox": Desktop(("openbox",), start_window_manager(["openbox"]), box_on_x11),
-    "xfwm4": Desktop(("xfwm4",), start_window_manager(["xfwm4", "--compositor=off"]),
+    "openbox": Desktop(("openbox",), window_manager(["openbox"]), box_on_x11),
+    "xfwm4": Desktop(("xfwm4",), window_manager(["xfwm4", "--compositor=off"]),
                      box_on_x11),
-    "icewm": Desktop(("icewm",), start_window_manager(["icewm"]), box_on_x11),
-    "i3": Desktop(("i3", "i3-msg"), start_window_manager(["i3", "-c", "{config}"],
+    "icewm": Desktop(("icewm",), window_manager(["icewm"]), box_on_x11),
+    "i3": Desktop(("i3", "i3-msg"), window_manager(["i3", "-c", "{config}"],
                                                          config=I3_CONFIG),
                   box_on_x11, tiling=True),
-    "kwin_x11": Desktop(("kwin_x11",), start_window_manager(
+    "kwin_x11": Desktop(("kwin_x11",), window_manager(
         ["kwin_x11"], {"KWIN_COMPOSE": "N", "QT_QPA_PLATFORM": "xcb"}), box_on_x11),
-    "mutter_x11": Desktop(("mutter",), start_window_manager(["mutter", "--x11"]), box_on_x11),
+    "mutter_x11": Desktop(("mutter",), window_manager(["mutter", "--x11"]), box_on_x11),
     "weston": Desktop(("weston", "Xvfb"), start_nested_weston, box_on_weston),
     "weston_without_seat": Desktop(("weston",), start_seatless_weston, box_without_seat),
     "sway": Desktop(("sway", "swaymsg", "wtype", "grim"), start_sway, box_on_sway,

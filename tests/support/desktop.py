@@ -229,13 +229,23 @@ def start_wayland_desktop(processes, runtime, log_path, width=1024, height=768, 
     return env
 
 
-def start_window_manager(processes, env):
-    """Openbox on the X desktop of env, once it manages windows: it gives a new window
-    the focus and makes it the active one, which screen readers follow."""
-    processes.start(["openbox", "--sm-disable"], env=env, stdin=subprocess.DEVNULL,
-                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    wait_for("the window manager", lambda: b"window id" in run_tool(
-        "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", env=env))
+def start_window_manager(processes, env, command=("openbox", "--sm-disable"),
+                         log_path=os.devnull):
+    """A window manager (Openbox unless named: it gives a new window the focus and makes
+    it the active one, which screen readers follow) on the X desktop of env, once it
+    manages the screen; fails with the end of its output, in log_path, should it end
+    first."""
+    with open(log_path, "wb") as log:
+        manager = processes.start(list(command), env=env, stdin=subprocess.DEVNULL,
+                                  stdout=log, stderr=subprocess.STDOUT)
+
+    def managing():
+        if manager.poll() is not None:
+            with open(log_path, "rb") as output:
+                fail(f"{command[0]} ended with {manager.returncode}: "
+                     f"{output.read().decode(errors='replace')[-2000:]}")
+        return b"window id" in run_tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", env=env)
+    wait_for(f"{command[0]} to manage the screen", managing, 2 * START_TIMEOUT)
 
 
 ORCA_LOCK = "/tmp/tellbox-orca.lock"  # one Orca per user and machine: runs take turns
