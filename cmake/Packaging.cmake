@@ -58,6 +58,7 @@ string(REPLACE "\n" ";" pictures "${pictures}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${readme_script})
 add_custom_command(OUTPUT ${windows_readme}
     COMMAND ${TELLBOX_PYTHON} ${readme_script} ${PROJECT_SOURCE_DIR}/README.md ${windows_readme}
+            ${PROJECT_VERSION}
     DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${readme_script}
     COMMENT "Writing the Windows README"
     VERBATIM)

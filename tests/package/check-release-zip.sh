@@ -5,15 +5,18 @@
 #   pictures its README.md shows, all of them Windows pictures (docs/windows-*.png);
 # - README.md, LICENSE and SHA256SUMS with Windows line endings (CR LF, no bare LF);
 # - README.md the Windows part of the source's: its title, the sections Syntax, Using
-#   tellbox.exe on Windows (whole, line for line) and License, no other, and no link to a
-#   heading it does not hold;
+#   tellbox.exe on Windows (whole, line for line) and License, no other; standing alone:
+#   no link, "see ..." or section name pointing to a heading or file it does not hold
+#   (check-readme-references.py, which must also catch one put in on purpose), the
+#   source tarball tellbox-VERSION.tar.gz named as where the source is, and the caveat
+#   that a signature without a time stamp stops being trusted once its certificate expires;
 # - SHA256SUMS naming all the other files and verifying with sha256sum -c;
 # - tellbox.exe the program just built, LICENSE and the pictures the source tree's.
 # It prints the zip's size and its files' sizes.
 #
-# Usage: check-release-zip.sh CPACK CPACK_CONFIG WORK_DIR ZIP_NAME TELLBOX_EXE SOURCE_DIR
+# Usage: check-release-zip.sh CPACK CPACK_CONFIG WORK_DIR ZIP_NAME TELLBOX_EXE SOURCE_DIR VERSION
 set -euo pipefail
-cpack=$1 config=$2 work=$3 zip_name=$4 exe=$5 source=$6
+cpack=$1 config=$2 work=$3 zip_name=$4 exe=$5 source=$6 version=$7
 
 fail() {
     echo "FAIL: $*" >&2
@@ -75,6 +78,18 @@ anchors=$(grep -E '^#+ ' "$unix_readme" | sed -E 's/^#+ //' | tr 'A-Z' 'a-z' | s
 for link in $(grep -oE '\]\(#[^)]+\)' "$unix_readme" | sed -E 's/^\]\(#//; s/\)$//' | sort -u); do
     grep -qxF "$link" <<<"$anchors" || fail "README.md links to #$link, which it does not hold"
 done
+references=$(dirname "$0")/check-readme-references.py
+python3 "$references" "$readme" "$unpacked" "$source/README.md" || fail "README.md does not stand alone"
+dangling=$work/README.dangling.md
+{ cat "$unix_readme"; echo "For the rest, see Building."; } >"$dangling"
+if python3 "$references" "$dangling" "$unpacked" "$source/README.md" 2>/dev/null; then
+    fail "check-readme-references.py misses a 'see Building' put in on purpose"
+fi
+flat_readme=$(tr '\n' ' ' <"$unix_readme")
+grep -qF "source tarball tellbox-$version.tar.gz" <<<"$flat_readme" ||
+    fail "README.md does not name the source tarball tellbox-$version.tar.gz"
+grep -qiE "signature without a time stamp stops being trusted when its certificate expires" <<<"$flat_readme" ||
+    fail "README.md lacks the caveat of a signature without a time stamp"
 
 (cd "$unpacked" && sha256sum --strict --quiet -c SHA256SUMS) || fail "SHA256SUMS does not verify"
 named=$(tr -d '\r' <"$unpacked/SHA256SUMS" | sed 's/^[0-9a-f]\{64\}  //' | LC_ALL=C sort)

@@ -21,39 +21,79 @@ class Box(NamedTuple):
 
 # Lines that show a box, and the box: the message text and the title, exactly.
 BOXES = {
-    r'tellbox "Disk C: 90%% full,\nplease clean up", Disk monitor':
+    r'"%~dp0tellbox.exe" "Disk C: 90%% full,\nplease clean up", Disk monitor':
         Box("Disk C: 90% full,\nplease clean up", " Disk monitor"),
-    r'tellbox "Backup finished,\nall files copied", Nightly backup':
+    r'"%~dp0tellbox.exe" "Backup finished,\nall files copied", Nightly backup':
         Box("Backup finished,\nall files copied", " Nightly backup"),
-    "tellbox Done.": Box("Done.", ""),
-    'tellbox "Fish & chips, 100%% fresh", Menu': Box("Fish & chips, 100% fresh", " Menu"),
-    "tellbox Fish ^& chips, Menu": Box("Fish & chips", " Menu"),
-    r'status = shell.Run("tellbox.exe ""Backup finished,\nall files copied"", Nightly backup", 1, True)':
+    '"%~dp0tellbox.exe" Done.': Box("Done.", ""),
+    '"%~dp0tellbox.exe" "Fish & chips, 100%% fresh", Menu': Box("Fish & chips, 100% fresh", " Menu"),
+    '"%~dp0tellbox.exe" Fish ^& chips, Menu': Box("Fish & chips", " Menu"),
+    '    "%~dp0tellbox.exe" Drive %DRIVE% checked ^(no errors^), Disk check':
+        Box("Drive C: checked (no errors)", " Disk check"),
+    '    "%~dp0tellbox.exe" "Drive %DRIVE% checked (no errors)", Disk check':
+        Box("Drive C: checked (no errors)", " Disk check"),
+    # What GUARD_MESSAGE shows.
+    '"%~dp0tellbox.exe" %MSG%': Box("Backup finished\nall files copied", " Nightly backup"),
+    r'status = shell.Run("""" & here & "\tellbox.exe"" ""Backup finished,\nall files copied"", Nightly backup", 1, True)':
         Box("Backup finished,\nall files copied", " Nightly backup"),
-    r"""$box = Start-Process .\tellbox.exe -ArgumentList '"Disk C: 90% full,\nplease clean up", Disk monitor' -NoNewWindow -Wait -PassThru""":
+    r"""$start = New-Object System.Diagnostics.ProcessStartInfo "$PSScriptRoot\tellbox.exe", '"Disk C: 90% full,\nplease clean up", Disk monitor'""":
         Box("Disk C: 90% full,\nplease clean up", " Disk monitor"),
-    "tellbox The report is saved under the name in the title., %REPORT%":
+    '"%~dp0tellbox.exe" The report is saved under the name in the title., %REPORT%':
         Box("The report is saved under the name in the title.", r" C:\Users\tom\new\report.txt"),
     r"""tellbox '"Disk C: 90% full,\nplease clean up", Disk monitor'""":
         Box("Disk C: 90% full,\nplease clean up", " Disk monitor"),
     # The syntax table describes this one in words.
     r"tellbox Line 1\nLine 2\tTabbed, T": Box("Line 1\nLine 2\tTabbed", " T"),
+    # The /tr command line of the README's scheduled task.
+    r"C:\ProgramData\Tellbox\tellbox.exe Updates were installed.\nPlease restart today, IT department":
+        Box("Updates were installed.\nPlease restart today", " IT department"),
 }
+
+# The message the usage-box guard's example is run with, in MSG (and once without MSG).
+GUARD_MESSAGE = r"Backup finished\nall files copied, Nightly backup"
+
+ANSWERED = 'if "%errorlevel%"=="1" (echo The box was answered.) else (echo No box: status %errorlevel%.)'
 
 # Lines that print something once the box before them is closed with OK.
 OUTPUT = {
     "echo Box closed with %errorlevel%": "Box closed with 1",
     'WScript.Echo "Box closed with " & status': "Box closed with 1",
-    'if "%errorlevel%"=="1" (echo The box was answered.) else (echo No box: status %errorlevel%.)':
+    ANSWERED: "The box was answered.",
+    '    if "!errorlevel!"=="1" (echo The box was answered.) else (echo No box: status !errorlevel!.)':
         "The box was answered.",
+    "    if errorlevel 2 (echo No box: status 2 or more.) else if errorlevel 1 (echo The box was answered.) else (echo No box: status 0 or less.)":
+        "The box was answered.",
+}
+
+# Lines that test whether a box was answered, and what they print when none was shown
+# (no tellbox.exe beside the script, cmd's errorlevel 9009), or, for the guard, when the
+# message is unset (the guard ends the script there). An example with one of these
+# lines is run a second time without a box.
+WITHOUT_BOX = {
+    ANSWERED: "No box: status 9009.",
+    '    if "!errorlevel!"=="1" (echo The box was answered.) else (echo No box: status !errorlevel!.)':
+        "No box: status 9009.",
+    "    if errorlevel 2 (echo No box: status 2 or more.) else if errorlevel 1 (echo The box was answered.) else (echo No box: status 0 or less.)":
+        "No box: status 2 or more.",
+    "if not defined MSG (echo No message to show.& exit /b 2)": "No message to show.",
 }
 
 # Lines that neither show a box nor print anything.
 QUIET = {
     "@echo off",
     'Set shell = CreateObject("WScript.Shell")',
+    'here = CreateObject("Scripting.FileSystemObject").GetParentFolderName(WScript.ScriptFullName)',
+    "$start.UseShellExecute = $false",
+    "$box = [System.Diagnostics.Process]::Start($start)",
+    "$box.WaitForExit()",
     "$box.ExitCode   # 1 after OK",
     r"set REPORT=C:\Users\tom\new\report.txt",
+    "setlocal EnableDelayedExpansion",
+    'set "DRIVE=C:"',
+    "if defined DRIVE (",
+    ")",
+    # With MSG set, as the tests run it; without, WITHOUT_BOX says what it prints.
+    "if not defined MSG (echo No message to show.& exit /b 2)",
 }
 
 STATED_RESULT = re.compile(r"\s+# text «(.*)», title «(.*)»$")
@@ -140,6 +180,27 @@ def expected_box(line):
 def calls_tellbox(line):
     first_word = line.split(maxsplit=1)[0] if line.strip() else ""
     return first_word.lower() in ("tellbox", r".\tellbox.exe") or "tellbox.exe" in line
+
+
+def has_without_box(lines):
+    """Whether the example tests for a box that was not shown (WITHOUT_BOX)."""
+    return any(line in WITHOUT_BOX for line in lines)
+
+
+def expected_without_box(lines):
+    """What the example prints when no box is shown: no tellbox.exe beside it, or, for
+    the usage-box guard, no message. The guard's line ends the script."""
+    shown = []
+    for line in lines:
+        if line in WITHOUT_BOX:
+            shown.append(WITHOUT_BOX[line])
+            if "exit /b" in line:
+                break
+        elif line in OUTPUT:
+            raise AssertionError(f"README line with no result without a box in readme.py: {line!r}")
+        elif not calls_tellbox(line) and line not in QUIET:
+            raise AssertionError(f"README line with no expected result in readme.py: {line!r}")
+    return shown
 
 
 def expected_of(lines):

@@ -2,18 +2,29 @@
 """Runs the README's Windows examples under Wine, as written, one case per run.
 
 The batch files go to cmd.exe as .bat files, the syntax table's command lines to
-`cmd /c`, the VBScript example to wscript.exe and cscript.exe; tellbox.exe is beside
-the script or on the PATH, as the README offers. box_watcher.exe answers each box the
-example shows; it reports the boxes and what the command prints, in the order they
-happened, in a file of its own (never on an output it shares with the command). This
-script checks the boxes (text, title, OK button, status 1) and the lines printed, in
-order, against readme.py's expectations.
+`cmd /c`, the VBScript example to wscript.exe and cscript.exe. Each script lies, with
+tellbox.exe beside it, in a folder whose name has blanks, and runs from another current
+folder, as tasks and logon scripts run them; the syntax table's lines find tellbox.exe
+on the PATH. box_watcher.exe answers each box the example shows; it reports the boxes
+and what the command prints, in the order they happened, in a file of its own (never on
+an output it shares with the command). This script checks the boxes (text, title, OK
+button, status 1) and the lines printed, in order, against readme.py's expectations.
+
+An example that tests whether a box was answered runs a second time without a box
+(NAME_without_box): with no tellbox.exe beside it, or, for the usage-box guard, with its
+variable MSG unset; it must then print what readme.WITHOUT_BOX says.
+
+long_batch_line runs a batch line longer than cmd's 8,191 characters and checks what
+Wine's cmd does with it (the README states it): the box shows the part of the text that
+fits in the first 8,191 characters, with no title, and the rest of the line runs as a
+command of its own. task_command runs the command line of the README's scheduled task
+(its schtasks /tr), with the task's program replaced by the tellbox.exe under test.
 
 PowerShell does not run under Wine, so the PowerShell cases start tellbox.exe with the
-command line that PowerShell 7's Start-Process builds for it (with -NoNewWindow it calls
-CreateProcess itself): the program's full path in double quotes, a blank and the
--ArgumentList string. They check what the README says such a line shows, not
-PowerShell itself.
+command line that the README's .NET form builds for it (ProcessStartInfo with
+UseShellExecute off calls CreateProcess itself): the program's full path in double
+quotes, a blank and the arguments string. They check what the README says such a line
+shows, not PowerShell itself.
 
     readme_examples.py --readme README.md --list
     readme_examples.py --readme README.md --watcher EXE --tellbox EXE CASE
@@ -28,7 +39,7 @@ import re
 import shutil
 import subprocess
 import sys
-from typing import Callable, List, NamedTuple
+from typing import Callable, Dict, List, NamedTuple
 
 import readme
 from desktop import fail
@@ -38,49 +49,112 @@ RUN_TIMEOUT = 55  # the watcher gives up on the command after 50 s
 ECHOED_COMMAND = re.compile(r"[A-Za-z]:\\[^>]*>")  # cmd shows each command while echo is on
 
 
+SCRIPT_FOLDER = "Admin Scripts"  # where the script and, beside it, tellbox.exe lie
+LONG_TEXT_LENGTH = 8200  # a batch line's text longer than cmd reads at once
+CMD_LINE_LIMIT = 8191
+
+
 class Case(NamedTuple):
     script: List[str]  # the lines of the script file, or [] for none
     script_name: str
     command: str  # {script} and {tellbox} stand for the script's and the program's Windows paths
-    beside: bool  # tellbox.exe next to the script (and the working folder), else on PATH
+    beside: bool  # tellbox.exe next to the script, else on PATH
     expected: Callable[[], list]  # readme.expected_of's result; fails for lines it lacks
     echo_boxes: bool  # the script host shows printed lines as boxes of its own
+    present: bool = True  # whether there is a tellbox.exe at all
+    environment: Dict[str, str] = {}  # set for the command; MSG is unset unless given here
 
 
-def batch_case(block, beside):
-    return Case(block.lines, "example.bat", 'cmd /c "{script}"', beside,
-                functools.partial(readme.expected_of, block.lines), False)
+def batch_cases(name, block):
+    """The example run as written, and, where it tests for a box, once without one."""
+    found = {}
+    guarded = any("%MSG%" in line for line in block.lines)
+    environment = {"MSG": readme.GUARD_MESSAGE} if guarded else {}
+    found[name] = Case(block.lines, "example.bat", 'cmd /c "{script}"', True,
+                       functools.partial(readme.expected_of, block.lines), False,
+                       environment=environment)
+    if readme.has_without_box(block.lines):
+        found[f"{name}_without_box"] = Case(
+            block.lines, "example.bat", 'cmd /c "{script}"', True,
+            functools.partial(readme.expected_without_box, block.lines), False,
+            present=guarded)
+    return found
 
 
 def syntax_case(row):
     return Case([], "", f"cmd /c {row.command}", False, lambda: [readme.row_box(row)], False)
 
 
-# Start-Process PROGRAM -ArgumentList 'ARGUMENTS' ..., ARGUMENTS a PowerShell string in
-# single quotes (where '' stands for one).
-START_PROCESS = re.compile(r"Start-Process \S+ -ArgumentList '((?:[^']|'')*)'")
+def long_text():
+    """A text whose every eighth character counts on, so that any cut shows where."""
+    return "".join("%07d_" % i for i in range(0, LONG_TEXT_LENGTH + 8, 8))[:LONG_TEXT_LENGTH]
+
+
+def long_batch_line_case():
+    """A batch line of more than 8,191 characters; the program is found through the
+    current folder, so that the line does not grow when cmd expands it."""
+    command = "tellbox.exe "
+    line = command + long_text() + ", Long title"
+    assert len(line) > CMD_LINE_LIMIT
+
+    def expected():
+        # The first 8,191 characters run: the program, a blank and the start of the
+        # text, which has no comma and so no title. The rest runs as a command that
+        # does not exist.
+        return [readme.Box(line[len(command):CMD_LINE_LIMIT], ""),
+                "The rest ran as a command: status 9009"]
+
+    script = ["@echo off", 'cd /d "%~dp0"', line,
+              "echo The rest ran as a command: status %errorlevel%"]
+    return Case(script, "long.bat", 'cmd /c "{script}"', True, expected, False)
+
+
+# New-Object System.Diagnostics.ProcessStartInfo "PROGRAM", 'ARGUMENTS', ARGUMENTS a
+# PowerShell string in single quotes (where '' stands for one).
+PROCESS_START_INFO = re.compile(
+    r"New-Object System\.Diagnostics\.ProcessStartInfo \"[^\"]+\", '((?:[^']|'')*)'")
 
 
 def powershell_case(block, line):
-    """The command line Start-Process builds from the line, started directly."""
+    """The command line that .NET builds from the ProcessStartInfo, started directly."""
     def expected():
         readme.expected_of(block.lines)  # every line of the block is known
         return readme.expected_of([line])
 
-    started = START_PROCESS.search(line)
+    started = PROCESS_START_INFO.search(line)
     if not started:
-        raise AssertionError(f"README PowerShell line that is no Start-Process -ArgumentList: {line!r}")
+        raise AssertionError(f"README PowerShell line that is no ProcessStartInfo: {line!r}")
     arguments = started.group(1).replace("''", "'")
     return Case([], "", '"{tellbox}" ' + arguments, True, expected, False)
+
+
+# schtasks /create ... /tr "PROGRAM.exe TAIL" ...
+TASK_RUN = re.compile(r'^schtasks /create .* /tr "([^"]+?\.exe)( [^"]*)"')
+
+
+def task_cases(lines):
+    """The scheduled task's command line, with the task's program replaced by the one
+    under test (in double quotes: its path has blanks)."""
+    found = {}
+    for block in readme.blocks_of(lines, WINDOWS_SECTION, ""):
+        for line in block.lines:
+            task = TASK_RUN.match(line)
+            if task:
+                run = task.group(1) + task.group(2)
+                found["task_command"] = Case([], "", '"{tellbox}"' + task.group(2), True,
+                                             lambda run=run: [readme.expected_box(run)], False)
+    return found
 
 
 def cases(lines):
     """Every Windows example of the README, by name; the name says where it is."""
     found = {}
     for block in readme.blocks_of(lines, "", "bat")[:1]:
-        found["first_example"] = batch_case(block, beside=True)
+        found.update(batch_cases("first_example", block))
     for i, block in enumerate(readme.blocks_of(lines, WINDOWS_SECTION, "bat"), 1):
-        found[f"batch_file_{i}"] = batch_case(block, beside=False)
+        found.update(batch_cases(f"batch_file_{i}", block))
+    found["long_batch_line"] = long_batch_line_case()
+    found.update(task_cases(lines))
     for i, row in enumerate(readme.syntax_table(lines), 1):
         found[f"syntax_{i}"] = syntax_case(row)
     for block in readme.blocks_of(lines, WINDOWS_SECTION, "vbscript"):
@@ -113,12 +187,14 @@ class Seen(NamedTuple):
 
 def watch(case, watcher, tellbox, scratch):
     """Runs the case's command under the watcher: (the watcher's report, the run)."""
-    work, bin_dir = os.path.join(scratch, "work"), os.path.join(scratch, "bin")
-    os.makedirs(work)
-    os.makedirs(bin_dir)
-    program = os.path.join(work if case.beside else bin_dir, "tellbox.exe")
-    shutil.copy(tellbox, program)
-    script = os.path.join(work, case.script_name or "none")
+    folder, bin_dir = os.path.join(scratch, SCRIPT_FOLDER), os.path.join(scratch, "bin")
+    work = os.path.join(scratch, "elsewhere")  # the current folder: not the script's
+    for made in (folder, bin_dir, work):
+        os.makedirs(made)
+    program = os.path.join(folder if case.beside else bin_dir, "tellbox.exe")
+    if case.present:
+        shutil.copy(tellbox, program)
+    script = os.path.join(folder, case.script_name or "none")
     if case.script:
         with open(script, "wb") as out:
             out.write("".join(line + "\r\n" for line in case.script).encode("utf-8"))
@@ -129,6 +205,8 @@ def watch(case, watcher, tellbox, scratch):
 
     report = os.path.join(scratch, "report.txt")
     env = dict(os.environ, WINEDEBUG="-all", WINEPATH=windows_path(bin_dir))
+    env.pop("MSG", None)
+    env.update(case.environment)
     result = subprocess.run(["wine", os.path.abspath(watcher), command_file, report], cwd=work,
                             env=env, stdin=subprocess.DEVNULL, capture_output=True,
                             timeout=RUN_TIMEOUT)
@@ -201,9 +279,10 @@ def check(case, expected, events, statuses, exit_status, watcher_status):
 def run_case(case, options, scratch):
     """Runs one case, printing what it runs; fails unless it showed, in order, the boxes
     and printed lines expected."""
-    print(case.command)
+    print(case.command, "(no tellbox.exe)" if not case.present else "",
+          " ".join(f"{name}={value}" for name, value in case.environment.items()))
     for line in case.script:
-        print(f"  | {line}")
+        print(f"  | {line if len(line) < 200 else line[:200] + f'... ({len(line)} characters)'}")
     expected = case.expected()
     report, result = watch(case, options.watcher, options.tellbox, scratch)
     failures = check(case, expected, *read_report(report), result.returncode)
