@@ -6,9 +6,9 @@
 // character set (box_text.h). The text sits in a read-only text view, which lays out
 // lazily, so a long log shows at once, and scrolls when it is taller or wider than the
 // box may be. The box is answered by OK, Enter, Escape, the window's close button
-// (Space on OK as on any button); it ends unanswered when another client destroys its
-// window. Ctrl+C copies what is selected in the text, or with nothing selected the
-// whole box, as a Windows box does. Once answered, the process ends at once: nothing
+// (Space on OK as on any button, and its mnemonic: Alt+O in English); it ends unanswered when
+// another client destroys its window. Ctrl+C copies what is selected in the text, or with nothing
+// selected the whole box, as a Windows box does. Once answered, the process ends at once: nothing
 // of the box is torn down first.
 #include "message_box.h"
 
@@ -33,7 +33,13 @@
 
 #include <string>
 
-static const char kButtonLabel[] = "OK";
+// OK as GTK's own message dialog labels it in the user's language, with its mnemonic
+// ("_OK", "_Valider", "确定(_O)"): from GTK's own catalog, which gtk_init has bound. In
+// the C locale and English, "_OK": OK, answered by Alt+O as well.
+static const char *OkLabel()
+{
+    return g_dgettext("gtk30", "_OK");
+}
 static const int kBorder = 18;      // around the icon, the text and the button
 static const int kSpacing = 12;     // between icon and text, and above the button
 static const int kButtonWidth = 88; // at least, as a Windows box's button
@@ -172,7 +178,7 @@ static void Answer(Box *box)
 
 static GtkWidget *NewOkButton(Box *box)
 {
-    GtkWidget *button = gtk_button_new_with_label(kButtonLabel);
+    GtkWidget *button = gtk_button_new_with_mnemonic(OkLabel());
     g_signal_connect_swapped(button, "clicked", G_CALLBACK(Answer), box);
     gtk_widget_set_can_default(button, TRUE);
     gtk_widget_set_halign(button, GTK_ALIGN_END);
@@ -225,7 +231,10 @@ static void CopyBox(Box *box)
     }
     else
     {
-        const std::string copy = FormatBoxCopy(box->title, box->text, kButtonLabel);
+        // The button as it reads, its mnemonic's underscore left out ("OK", "确定(O)").
+        const gchar *button =
+            gtk_label_get_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(box->button))));
+        const std::string copy = FormatBoxCopy(box->title, box->text, button);
         gtk_clipboard_set_text(clipboard, copy.c_str(), static_cast<gint>(copy.size()));
     }
     gtk_clipboard_set_can_store(clipboard, nullptr, 0); // handed on as the box ends
