@@ -11,12 +11,13 @@ narrow no-break space goes there) and no straight apostrophe.
     catalogs_test.py --po PO_FOLDER --template BUILT_TEMPLATE CASE
 """
 
+import difflib
 import os
 import re
 import subprocess
 import sys
 
-from desktop import expect_equal, fail, run_driver
+from desktop import fail, run_driver
 
 
 def languages(po):
@@ -70,9 +71,12 @@ def check_catalog(language, po):
 
 def run_case(case, options, scratch):
     if case == "template":
-        expect_equal("po/tellbox.pot, made afresh by the build (cmake --build, then copy "
-                     "build/.../po/tellbox.pot over it)", without_date(
-                         os.path.join(options.po, "tellbox.pot")), without_date(options.template))
+        committed = without_date(os.path.join(options.po, "tellbox.pot"))
+        made = without_date(options.template)
+        if committed != made:
+            fail("po/tellbox.pot is not what the sources mark now (copy the build's "
+                 "po/tellbox.pot over it):\n" +
+                 "".join(difflib.unified_diff(committed, made, "po/tellbox.pot", "made")))
     else:
         check_catalog(case, options.po)
 
