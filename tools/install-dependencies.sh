@@ -27,6 +27,9 @@ packages=(
     # the screen reader test: Orca, its speech, and GTK's alert to compare with
     orca speech-dispatcher speech-dispatcher-espeak-ng speech-dispatcher-audio-plugins espeak-ng
     gir1.2-gtk-3.0
+    # the input methods CJK users run: IBus (its XIM server ibus-x11 too) and fcitx5 (its
+    # XIM frontend is in fcitx5-modules), their GTK 3 modules and a Chinese engine each
+    ibus ibus-gtk3 ibus-libpinyin fcitx5 fcitx5-frontend-gtk3 fcitx5-chinese-addons
 )
 
 missing=()

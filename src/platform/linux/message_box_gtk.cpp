@@ -123,6 +123,35 @@ static GtkWidget *NewBoxWindow(const Box *box)
     return window;
 }
 
+// The view draws no background of its own, so that the text stands on the window's. That
+// holds while the view's text area is drawn with the rest of the window; but the XIM input
+// method (GTK's choice in Chinese, Japanese, Korean and Thai locales, and wherever
+// GTK_IM_MODULE=xim) asks for the X window of the text area as the view is realized, which
+// makes the text area an X window of its own: GDK then draws it apart from the window,
+// starting from black. There the window's own background, in its present state, is drawn
+// first, behind the text.
+static GdkWindow *OwnXWindowOfText(GtkWidget *view)
+{
+    GdkWindow *outside = gtk_widget_get_window(view);
+    for (GdkWindow *w = gtk_text_view_get_window(GTK_TEXT_VIEW(view), GTK_TEXT_WINDOW_TEXT);
+         w != nullptr && w != outside; w = gdk_window_get_parent(w))
+        if (gdk_window_has_native(w)) return w;
+    return nullptr;
+}
+
+static gboolean DrawWindowBackgroundUnderText(GtkWidget *view, cairo_t *cr, gpointer)
+{
+    GdkWindow *own = OwnXWindowOfText(view);
+    if (own == nullptr || !gtk_cairo_should_draw_window(cr, own)) return FALSE;
+    GtkWidget *window = gtk_widget_get_toplevel(view);
+    int x = 0, y = 0;
+    if (!gtk_widget_translate_coordinates(window, view, 0, 0, &x, &y)) return FALSE;
+    gtk_render_background(gtk_widget_get_style_context(window), cr, x, y,
+                          gtk_widget_get_allocated_width(window),
+                          gtk_widget_get_allocated_height(window));
+    return FALSE;
+}
+
 // The text as a message box shows it: on the window's own background, selectable, with
 // a caret at its start once it has the focus. Only its leading part goes in before the
 // box opens.
@@ -141,6 +170,7 @@ static GtkWidget *NewTextView(Box *box)
                                     nullptr);
     gtk_style_context_add_provider(gtk_widget_get_style_context(view), GTK_STYLE_PROVIDER(css),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_signal_connect(view, "draw", G_CALLBACK(DrawWindowBackgroundUnderText), nullptr);
     return view;
 }
 
