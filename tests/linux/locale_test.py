@@ -262,6 +262,11 @@ def box_in(row, locale, env, options, processes, screen, scratch):
     return colours, label, shot
 
 
+def describe(colours):
+    (red, green, blue), share, dark = colours
+    return f"#{red:02x}{green:02x}{blue:02x} {share:.1%} {dark:.1%}"
+
+
 def check_colours(colours, reference):
     commonest, share, dark = colours
     expect_equal("the box's commonest colour (its background), against the C box's",
@@ -364,7 +369,8 @@ def run_case(row, options, scratch):
         colours, label, shot = box_in(row, row.name, env, options, processes, screen, scratch)
         if keep:
             shutil.copy(shot, os.path.join(keep, f"{row.locale}-{row.display}.png"))
-        print("colours", reference, colours, label, file=sys.stderr)
+        print(f"background, its share, dark share: C {describe(reference)}; {row.name} "
+              f"{describe(colours)}; OK {label}")
         check_colours(colours, reference)
         expect_equal("OK's name and key binding, against GTK's own dialog's", label,
                      gtk_dialog_button(options, {**env, "LC_ALL": row.name}, processes, row,
