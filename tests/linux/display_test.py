@@ -528,6 +528,7 @@ SHOWN = {
     "words_joined_escape": Shown([b"Hello,", b"World"], b" World", "Hello", "Escape"),
     "ok_clicked": Shown([b"Click, OK"], b" OK", "Click", "click"),
     "space_on_ok": Shown([b"Space, OK"], b" OK", "Space", "space"),
+    "alt_o_answers": Shown([b"Alt O, OK"], b" OK", "Alt O", "alt+o"),  # OK's mnemonic
     "close_button": Shown([b"Bye, Closing"], b" Closing", "Bye", "window"),
     "usage_when_bare": Shown([], usage.CAPTION.encode(), usage.TEXT),
     # Only the sole word --help is an option; anything else is a message.
@@ -1277,7 +1278,7 @@ def expect_unanswered(process, stderr, line):
 
 
 def close_box(close, window, button, box, request_close):
-    if close in ("Return", "Escape", "space"):  # OK has the focus
+    if close in ("Return", "Escape", "space", "alt+o"):  # OK has the focus
         press_key(window, close)
     elif close == "click":
         x, y = box.centre_of(button)

@@ -14,8 +14,8 @@ locale (C.UTF-8), then in the locale, and checks:
   right-to-left line right to left (the characters' places on screen);
 - the usage box (no words given) and --help in the locale's words: the build's catalog
   for the locales it translates, the usage's own English in the rest;
-- the answer: Enter on X11 (OK's action on Weston, which has no keyboard), status 0 and
-  nothing on stderr.
+- the answer: Enter on X11, the usage box OK's mnemonic where it is a Latin letter (OK's
+  action on Weston, which has no keyboard), status 0 and nothing on stderr.
 A machine without the locale's data, its fonts or GTK's catalog for it skips the row,
 saying which.
 
@@ -223,11 +223,11 @@ def button_of(box):
     return buttons[0], (buttons[0].get_name(), binding)
 
 
-def answer(row, box, button, started, stderr):
+def answer(row, box, button, started, stderr, key="Return"):
     if row.display == "x11":
         window = wait_for_window(started, "tellbox")[0]
         run_tool("xdotool", "windowfocus", "--sync", window)
-        run_tool("xdotool", "key", "Return")
+        run_tool("xdotool", "key", key)
     else:
         box.activate(button, "click")
     expect_quiet_ok(started, stderr, f"tellbox still runs {EXIT_TIMEOUT} s after the answer")
@@ -342,8 +342,11 @@ def check_usage(row, env, options, processes, scratch):
         started, box = start_box(processes, [options.program], env, stderr)
         wait_for_text(box, body_of(box), text)
         expect_equal("the usage box's title", box.window.get_name(), caption)
-        button, _ = button_of(box)
-        answer(row, box, button, started, stderr)
+        button, (_, binding) = button_of(box)
+        # Answered by OK's mnemonic where it is a Latin letter (Alt+O, Alt+V).
+        mnemonic = re.fullmatch(r"<Alt>([a-z])", binding)
+        answer(row, box, button, started, stderr,
+               f"alt+{mnemonic.group(1)}" if mnemonic else "Return")
 
 
 def start_display(row, processes, scratch):
