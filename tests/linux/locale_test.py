@@ -8,7 +8,8 @@ locale (C.UTF-8), then in the locale, and checks:
   screenshot is the C box's, covers most of it, and the dark pixels (the text's ink)
   are about as many as in the C box (no dark patch, no text gone);
 - OK's name and key binding are those of GTK's own message dialog (tests/linux/
-  gtk_alert.py) in the same locale, read over AT-SPI;
+  gtk_alert.py) in the same locale, read over AT-SPI; on X11, Ctrl+C copies the box
+  with OK as its name reads;
 - the direction: in Arabic and Hebrew the box is mirrored (the icon right of the text,
   OK left of it), in the rest it is not; a left-to-right line reads left to right, a
   right-to-left line right to left (the characters' places on screen);
@@ -258,6 +259,8 @@ def box_in(row, locale, env, options, processes, screen, scratch):
         (_, colours), shot = screen.settled_box()
         if locale != REFERENCE_LOCALE:
             check_direction(row, box, body, button)
+            if row.display == "x11":
+                check_copy(row, started, label[0])
         answer(row, box, button, started, stderr)
     return colours, label, shot
 
@@ -265,6 +268,34 @@ def box_in(row, locale, env, options, processes, screen, scratch):
 def describe(colours):
     (red, green, blue), share, dark = colours
     return f"#{red:02x}{green:02x}{blue:02x} {share:.1%} {dark:.1%}"
+
+
+def clipboard_text():
+    try:
+        result = subprocess.run(["xclip", "-selection", "clipboard", "-o", "-t", "UTF8_STRING"],
+                                capture_output=True, timeout=EXIT_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        return None
+    return result.stdout.decode(errors="replace") if result.returncode == 0 else None
+
+
+def check_copy(row, started, button):
+    """Ctrl+C with nothing selected copies the box, OK as its button reads."""
+    rule = "-" * 27
+    expected = f"{rule}\n{row.language.title}\n{rule}\n{row.language.message}\n{rule}\n" \
+               f"{button}\n{rule}\n"
+    window = wait_for_window(started, "tellbox")[0]
+    run_tool("xdotool", "windowfocus", "--sync", window)
+    run_tool("xdotool", "key", "ctrl+c")
+    last = [None]
+
+    def copied():
+        last[0] = clipboard_text()
+        return last[0] == expected
+    try:
+        wait_for("the box's copy on the clipboard", copied, EXIT_TIMEOUT)
+    except AssertionError:
+        fail(f"Ctrl+C copied {last[0]!r}, not {expected!r}")
 
 
 def check_colours(colours, reference):
