@@ -13,8 +13,9 @@ locale (C.UTF-8), then in the locale, and checks:
 - the direction: in Arabic and Hebrew the box is mirrored (the icon right of the text,
   OK left of it), in the rest it is not; a left-to-right line reads left to right, a
   right-to-left line right to left (the characters' places on screen);
-- the usage box (no words given) and --help in the locale's words: the build's catalog
-  for the locales it translates, the usage's own English in the rest;
+- the usage box (no words given), --help and the line on stderr with no display in the
+  locale's words: the build's catalog for the locales it translates, the program's own
+  English in the rest;
 - the answer: Enter on X11, the usage box OK's mnemonic where it is a Latin letter (OK's
   action on Weston, which has no keyboard), status 0 and nothing on stderr.
 A machine without the locale's data, its fonts or GTK's catalog for it skips the row,
@@ -37,6 +38,7 @@ import subprocess
 import sys
 from dataclasses import dataclass
 
+import endings
 import usage
 from desktop import (EXIT_TIMEOUT, Accessible, Processes, Skipped, body_of, expect_equal,
                      expect_quiet_ok, fail, run_driver, run_tool, start_wayland_desktop,
@@ -348,23 +350,46 @@ def expected_usage(row, options):
     """The usage box's caption and lines as the row's locale should show them."""
     if not row.language.translated:
         return usage.CAPTION, usage.TEXT
-    language = row.locale.partition("_")[0]
-    with open(os.path.join(options.catalogs, language, "LC_MESSAGES", "tellbox.mo"), "rb") as mo:
-        catalog = gettext.GNUTranslations(mo)
+    catalog = catalog_of(row, options)
     caption = catalog.gettext(usage.CAPTION.replace(usage.VERSION, "%s")) % usage.VERSION
     lines = []
     for line in usage.TEXT.split("\r"):
         words = line.lstrip("\t")
         lines.append(line[:len(line) - len(words)] + (catalog.gettext(words) if words else ""))
     if caption == usage.CAPTION or lines == usage.TEXT.split("\r"):
-        fail(f"the {language} catalog leaves the usage in English")
+        fail(f"the {row.locale} catalog leaves the usage in English")
     return caption, "\r".join(lines)
 
 
+def catalog_of(row, options):
+    language = row.locale.partition("_")[0]
+    if not row.language.translated:
+        return gettext.NullTranslations()
+    with open(os.path.join(options.catalogs, language, "LC_MESSAGES", "tellbox.mo"), "rb") as mo:
+        return gettext.GNUTranslations(mo)
+
+
+def check_no_display_line(row, env, options):
+    """With no display at all, the line on stderr in the locale's words."""
+    words = endings.NO_DISPLAY.decode().removeprefix("tellbox: ").removesuffix("\n")
+    line = f"tellbox: {catalog_of(row, options).gettext(words)}\n".encode()
+    if row.language.translated and line == endings.NO_DISPLAY:
+        fail(f"the {row.locale} catalog leaves the line in English")
+    quiet = {name: value for name, value in env.items()
+             if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    result = subprocess.run([options.program, "Hello, World"], capture_output=True,
+                            env={**quiet, "XDG_RUNTIME_DIR": "/nonexistent"},
+                            timeout=EXIT_TIMEOUT)
+    expect_equal("status and stderr with no display", (result.returncode, result.stderr),
+                 (1, line))
+
+
 def check_usage(row, env, options, processes, scratch):
-    """The usage box and --help in the locale's words."""
+    """The usage box and --help in the locale's words; the line on stderr without a
+    display too."""
     caption, text = expected_usage(row, options)
     env = {**env, "LC_ALL": row.name}
+    check_no_display_line(row, env, options)
     helped = subprocess.run([options.program, "--help"], env=env, capture_output=True,
                             timeout=EXIT_TIMEOUT)
     expect_equal("--help", (helped.returncode, helped.stdout.decode(), helped.stderr),
