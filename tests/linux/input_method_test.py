@@ -64,6 +64,7 @@ class Case(NamedTuple):
     module: Optional[str] = None  # GTK_IM_MODULE; None: GTK's own choice for the locale
     xim_server: bool = False  # XMODIFIERS=@im=SERVER: the server's XIM
     wayland: bool = False  # on Weston instead of an Xvfb
+    theme: Optional[str] = None  # GTK_THEME, for both boxes; None: the box's own theme
 
 
 CASES = {
@@ -74,6 +75,9 @@ CASES = {
     "xim_ko_KR": Case("ko_KR.UTF-8"),
     "xim_th_TH": Case("th_TH.UTF-8"),
     "xim_named_c_locale": Case("C.UTF-8", module="xim"),
+    # GTK's own theme, light and dark, where the text once vanished into a black block.
+    "xim_zh_CN_adwaita": Case("zh_CN.UTF-8", theme="Adwaita"),
+    "xim_zh_CN_adwaita_dark": Case("zh_CN.UTF-8", theme="Adwaita:dark"),
     # XIM with a server, as GTK picks it in a Chinese locale.
     "xim_ibus_zh_CN": Case("zh_CN.UTF-8", server="ibus", xim_server=True),
     "xim_fcitx_zh_CN": Case("zh_CN.UTF-8", server="fcitx", xim_server=True),
@@ -455,7 +459,7 @@ def run_case(case, options, scratch):
             os.mkdir(runtime, 0o700)
             env = start_x_desktop(processes, runtime, *SCREEN)
             use_desktop(env)
-        env = {**env, **home_environment(scratch)}
+        env = {**env, **home_environment(scratch), **({"GTK_THEME": case.theme} if case.theme else {})}
         if case.server:
             env = {**env, **start_server(case, processes, env, scratch)}
         im_env = {**env, **input_method_environment(case)}
