@@ -231,8 +231,8 @@ def start_server(case, processes, env, scratch):
     else:
         extra = start_fcitx(processes, env, log_path)
     if case.xim_server:  # the server's XIM is registered on the root window
-        wait_for(f"{case.server}'s XIM server", lambda: f"@server={case.server}" in xim_servers(env),
-                 2 * START_TIMEOUT)
+        wait_for(f"{case.server}'s XIM server",
+                 lambda: f"@server={case.server}" in xim_servers(env), 2 * START_TIMEOUT)
     return extra
 
 
@@ -357,16 +357,17 @@ def open_box(processes, program, env, scratch, name, wayland):
     return tellbox, stderr, box, body
 
 
-def shot_of_text(box, body, wayland, shot):
-    """The text's rectangle once the box is drawn there: its commonest colour lasts over
-    two screenshots in a row."""
+def shot_of_text(box, body, wayland, shot, good):
+    """The text's rectangle, its commonest colour, that colour's share and the ink's,
+    once good(colour, ink) holds over two screenshots in a row (the box is drawn, and
+    drawn there), or as the last screenshot within the bound shows it."""
     last = {}
 
     def read():
         screenshot(shot)
         rectangle = text_rectangle(box, body, wayland, shot)
         judged = (rectangle, *judge_text_area(shot, rectangle))
-        settled = last.get("judged") == judged
+        settled = last.get("judged") == judged and good(judged[1], judged[3])
         last["judged"] = judged
         return settled
     read_until(read, bool, SETTLE_TIMEOUT, "the box drawn")
@@ -459,7 +460,9 @@ def run_case(case, options, scratch):
             os.mkdir(runtime, 0o700)
             env = start_x_desktop(processes, runtime, *SCREEN)
             use_desktop(env)
-        env = {**env, **home_environment(scratch), **({"GTK_THEME": case.theme} if case.theme else {})}
+        env = {**env, **home_environment(scratch)}
+        if case.theme:
+            env["GTK_THEME"] = case.theme
         if case.server:
             env = {**env, **start_server(case, processes, env, scratch)}
         im_env = {**env, **input_method_environment(case)}
@@ -472,7 +475,8 @@ def run_case(case, options, scratch):
         tellbox, stderr, box, body = open_box(processes, options.program, plain_env, scratch,
                                               "plain", case.wayland)
         plain_shot = os.path.join(scratch, "plain.png")
-        _, background, _, plain_ink = shot_of_text(box, body, case.wayland, plain_shot)
+        _, background, _, plain_ink = shot_of_text(box, body, case.wayland, plain_shot,
+                                                   lambda _, ink: ink >= INK_SHARE)
         keep_shot(plain_shot, name, "c-locale")
         run_tool("xdotool", "key", "Return")
         expect_quiet_ok(tellbox, stderr, "the C-locale box still runs after Return")
@@ -483,7 +487,9 @@ def run_case(case, options, scratch):
                                               "box", case.wayland)
         expect_alert(box, TITLE, TEXT)  # as a screen reader reads it
         shot = os.path.join(scratch, "box.png")
-        rectangle, colour, share, ink = shot_of_text(box, body, case.wayland, shot)
+        rectangle, colour, share, ink = shot_of_text(
+            box, body, case.wayland, shot, lambda colour, ink: colour == background and
+            ink >= INK_SHARE)
         keep_shot(shot, name, "box")
         print(f"the text's {rectangle[2]}x{rectangle[3]} at {rectangle[0]},{rectangle[1]}: "
               f"{share:.0%} {hex_colour(colour)} (the C-locale box's background: "
@@ -507,6 +513,9 @@ def run_case(case, options, scratch):
         # Escape, with a composition's first letters typed into the text before it.
         tellbox, stderr, box, body = open_box(processes, options.program, box_env, scratch,
                                               "escape", case.wayland)
+        if case.wayland:  # Weston places each window anew
+            rectangle = shot_of_text(box, body, case.wayland, shot,
+                                     lambda colour, _: colour == background)[0]
         click_text(rectangle)
         run_tool("xdotool", "type", TYPED[:2])
         run_tool("xdotool", "key", "Escape")
