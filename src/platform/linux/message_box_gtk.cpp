@@ -6,10 +6,10 @@
 // character set (box_text.h). The text sits in a read-only text view, which lays out
 // lazily, so a long log shows at once, and scrolls when it is taller or wider than the
 // box may be. The box is answered by OK, Enter, Escape, the window's close button
-// (Space on OK as on any button, and its mnemonic: Alt+O in English); it ends unanswered when
-// another client destroys its window. Ctrl+C copies what is selected in the text, or with nothing
-// selected the whole box, as a Windows box does. Once answered, the process ends at once: nothing
-// of the box is torn down first.
+// (Space on OK as on any button, and OK's mnemonic: Alt+O in English); it ends
+// unanswered when another client destroys its window. Ctrl+C copies what is selected in
+// the text, or with nothing selected the whole box, as a Windows box does. Once
+// answered, the process ends at once: nothing of the box is torn down first.
 #include "message_box.h"
 
 #include "box_access.h"
