@@ -15,6 +15,9 @@ packages=(
     python3 gcc libx11-dev dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
     weston xclip lintian dpkg-dev fakeroot file devscripts
     locales x11-xkb-utils
+    # the program's own words in other languages (xgettext, msgfmt), and the box in other
+    # scripts: Thai, Arabic and Hebrew fonts (CJK's below)
+    gettext fonts-thai-tlwg fonts-noto-core
     # the desktop matrix: window managers and compositors, keys and screens on Wayland, OCR
     kwin-x11 kwin-style-breeze mutter xfwm4 openbox icewm i3-wm sway wtype grim
     tesseract-ocr tesseract-ocr-eng
@@ -24,6 +27,9 @@ packages=(
     # the screen reader test: Orca, its speech, and GTK's alert to compare with
     orca speech-dispatcher speech-dispatcher-espeak-ng speech-dispatcher-audio-plugins espeak-ng
     gir1.2-gtk-3.0
+    # the input methods CJK users run: IBus (its XIM server ibus-x11 too) and fcitx5 (its
+    # XIM frontend is in fcitx5-modules), their GTK 3 modules and a Chinese engine each
+    ibus ibus-gtk3 ibus-libpinyin fcitx5 fcitx5-frontend-gtk3 fcitx5-chinese-addons
 )
 
 missing=()

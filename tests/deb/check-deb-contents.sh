@@ -40,6 +40,13 @@ drwxr-xr-x ./usr/share/icons/hicolor/scalable/apps/
 drwxr-xr-x ./usr/share/lintian/
 drwxr-xr-x ./usr/share/lintian/overrides/
 -rw-r--r-- ./usr/share/lintian/overrides/tellbox
+drwxr-xr-x ./usr/share/locale/
+drwxr-xr-x ./usr/share/locale/de/
+drwxr-xr-x ./usr/share/locale/de/LC_MESSAGES/
+-rw-r--r-- ./usr/share/locale/de/LC_MESSAGES/tellbox.mo
+drwxr-xr-x ./usr/share/locale/fr/
+drwxr-xr-x ./usr/share/locale/fr/LC_MESSAGES/
+-rw-r--r-- ./usr/share/locale/fr/LC_MESSAGES/tellbox.mo
 drwxr-xr-x ./usr/share/man/
 drwxr-xr-x ./usr/share/man/man1/
 -rw-r--r-- ./usr/share/man/man1/tellbox.1.gz'

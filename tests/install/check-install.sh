@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks what a plain `cmake --install` of this build puts under a prefix: exactly the
-# expected entries with their modes; nothing that only the Debian package has.
+# expected entries with their modes; nothing that only the Debian package has; and that
+# the program installed finds its catalogs under that prefix.
 #
 # Usage: check-install.sh CMAKE BUILD_DIR
 set -euo pipefail
@@ -36,6 +37,13 @@ drwxr-xr-x share/icons/hicolor/48x48/apps
 drwxr-xr-x share/icons/hicolor/scalable
 drwxr-xr-x share/icons/hicolor/scalable/apps
 -rw-r--r-- share/icons/hicolor/scalable/apps/tellbox.svg
+drwxr-xr-x share/locale
+drwxr-xr-x share/locale/de
+drwxr-xr-x share/locale/de/LC_MESSAGES
+-rw-r--r-- share/locale/de/LC_MESSAGES/tellbox.mo
+drwxr-xr-x share/locale/fr
+drwxr-xr-x share/locale/fr/LC_MESSAGES
+-rw-r--r-- share/locale/fr/LC_MESSAGES/tellbox.mo
 drwxr-xr-x share/man
 drwxr-xr-x share/man/man1
 -rw-r--r-- share/man/man1/tellbox.1.gz'
@@ -46,4 +54,14 @@ if [ "$installed" != "$expected" ]; then
     diff <(echo "$expected") <(echo "$installed") >&2 || true
     exit 1
 fi
-echo "ok: cmake --install put in place exactly the $(wc -l <<<"$expected") expected entries"
+# The program installed speaks with the catalogs installed with it, wherever the prefix is.
+caption=$(LC_ALL=C.UTF-8 LANGUAGE=de "$prefix/bin/tellbox" --help | head -n 1)
+case $caption in
+*erwartet*) ;;
+*)
+    echo "FAIL: the installed program's German --help begins: $caption" >&2
+    exit 1
+    ;;
+esac
+echo "ok: cmake --install put in place exactly the $(wc -l <<<"$expected") expected entries;" \
+    "the program speaks German with its own catalog"

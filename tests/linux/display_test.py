@@ -165,6 +165,7 @@ class Shown:
     screen = SCREEN  # width and height
     scale = 1  # GDK_SCALE
     icons = 1  # information icons shown
+    button = "OK"  # OK's name: GTK's own OK in the locale, its mnemonic's underscore left out
 
     def environment(self, scratch):
         """More environment for tellbox alone."""
@@ -210,6 +211,7 @@ class InLocale(Shown):
     """Read in the locale LC_ALL names (language_TERRITORY.CHARSET; made for the run
     with localedef unless the system has it)."""
     locale: str = ""
+    button: str = "OK"
 
     def environment(self, scratch):
         return locale_environment(self.locale, scratch)
@@ -526,6 +528,7 @@ SHOWN = {
     "words_joined_escape": Shown([b"Hello,", b"World"], b" World", "Hello", "Escape"),
     "ok_clicked": Shown([b"Click, OK"], b" OK", "Click", "click"),
     "space_on_ok": Shown([b"Space, OK"], b" OK", "Space", "space"),
+    "alt_o_answers": Shown([b"Alt O, OK"], b" OK", "Alt O", "alt+o"),  # OK's mnemonic
     "close_button": Shown([b"Bye, Closing"], b" Closing", "Bye", "window"),
     "usage_when_bare": Shown([], usage.CAPTION.encode(), usage.TEXT),
     # Only the sole word --help is an option; anything else is a message.
@@ -591,11 +594,11 @@ IN_LOCALES = {
     # the character stays whole, and a backslash of its own still escapes.
     "shift_jis_second_byte_backslash": InLocale(
         ["予n定\\nソt十r, 予定".encode("shift_jis")], " 予定".encode(), "予n定\nソt十r",
-        locale="ja_JP.SHIFT_JIS"),
+        locale="ja_JP.SHIFT_JIS", button="OK(O)"),
     "big5_second_byte_backslash": InLocale(["許n\\t許, 許可".encode("big5")], " 許可".encode(),
-                                           "許n\t許", locale="zh_TW.BIG5"),
+                                           "許n\t許", locale="zh_TW.BIG5", button="確定(O)"),
     "gb18030_second_byte_backslash": InLocale(["乗n, 乗".encode("gb18030")], " 乗".encode(),
-                                              "乗n", locale="zh_CN.GB18030"),
+                                              "乗n", locale="zh_CN.GB18030", button="确定(O)"),
 }
 
 # The information icon, where there is one to be found.
@@ -929,7 +932,7 @@ def check_box_content(box, case):
     """An alert named by its title, described by its message, one OK button, the
     information icon, the message."""
     buttons = box.with_role("PUSH_BUTTON")
-    expect_equal("buttons", [button.get_name() for button in buttons], ["OK"])
+    expect_equal("buttons", [button.get_name() for button in buttons], [case.button])
     if case.icons is not None:  # None: as the room left says, which the case does not fix
         expect_equal("icons", len(box.with_role("ICON")), case.icons)
 
@@ -1275,7 +1278,7 @@ def expect_unanswered(process, stderr, line):
 
 
 def close_box(close, window, button, box, request_close):
-    if close in ("Return", "Escape", "space"):  # OK has the focus
+    if close in ("Return", "Escape", "space", "alt+o"):  # OK has the focus
         press_key(window, close)
     elif close == "click":
         x, y = box.centre_of(button)

@@ -1,50 +1,83 @@
 // The one line each way a box can end leaves on stderr.
 #include "box_end.h"
 
-#include <string.h>
+#include "own_words.h"
+
 #include <unistd.h>
 
 struct EndLine
 {
     BoxEnd end;
-    const char *line;
+    const char *words; // after "tellbox: ", in English
 };
 
 static const EndLine kLines[] = {
-    {BoxEnd::OutOfMemory, "tellbox: out of memory\n"},
-    {BoxEnd::NoDisplay,
-     "tellbox: no display to show the box on: set DISPLAY (X) or WAYLAND_DISPLAY\n"},
-    {BoxEnd::DisplayRefused, "tellbox: cannot open the display: check that it runs and that "
-                             "this user may use it (for X, the cookie in XAUTHORITY)\n"},
-    {BoxEnd::DisplaySilent, "tellbox: the display does not answer (waited 60 seconds)\n"},
-    {BoxEnd::LostDisplay, "tellbox: lost the connection to the display\n"},
-    {BoxEnd::DisplayError, "tellbox: the X server refused a request of the box\n"},
-    {BoxEnd::LostCompositor, "tellbox: lost the connection to the Wayland compositor\n"},
-    {BoxEnd::WindowDestroyed, "tellbox: the box's window was destroyed before it was answered\n"},
+    {BoxEnd::OutOfMemory, N_("out of memory")},
+    {BoxEnd::NoDisplay, N_("no display to show the box on: set DISPLAY (X) or WAYLAND_DISPLAY")},
+    {BoxEnd::DisplayRefused, N_("cannot open the display: check that it runs and that this user "
+                                "may use it (for X, the cookie in XAUTHORITY)")},
+    {BoxEnd::DisplaySilent, N_("the display does not answer (waited 60 seconds)")},
+    {BoxEnd::LostDisplay, N_("lost the connection to the display")},
+    {BoxEnd::DisplayError, N_("the X server refused a request of the box")},
+    {BoxEnd::LostCompositor, N_("lost the connection to the Wayland compositor")},
+    {BoxEnd::WindowDestroyed, N_("the box's window was destroyed before it was answered")},
 };
+static const size_t kLineCount = sizeof kLines / sizeof kLines[0];
+
+// The lines' words in the user's language, looked up once at the start: a line may be
+// said in a signal handler or with the heap exhausted, where gettext must not run.
+static const char *gTranslated[kLineCount];
 
 static_assert(kDisplayWaitSeconds == 60, "the line for BoxEnd::DisplaySilent names the wait");
 
-// write(2), not stdio: this may run in a signal handler or with the heap exhausted.
-// Should stderr fail, there is nowhere else to say it.
-static bool Say(const char *words, size_t length)
+void TranslateEndLines(const char *(*translate)(const char *))
 {
-    return write(STDERR_FILENO, words, length) == static_cast<ssize_t>(length);
+    for (size_t i = 0; i < kLineCount; ++i)
+        gTranslated[i] = translate(kLines[i].words);
 }
+
+// The line put together on the stack and written with write(2), not stdio: this may run
+// in a signal handler or with the heap exhausted. One write for a line of up to 1 KiB,
+// so that it is not split by another thread's or process's. Should stderr fail, there is
+// nowhere else to say it.
+class LineWriter
+{
+  public:
+    void Add(const char *words)
+    {
+        for (; *words != '\0'; ++words)
+        {
+            if (used_ == sizeof buffer_ && !Flush()) return;
+            buffer_[used_++] = *words;
+        }
+    }
+    bool Flush()
+    {
+        const bool written = write(STDERR_FILENO, buffer_, used_) == static_cast<ssize_t>(used_);
+        used_ = 0;
+        return written;
+    }
+
+  private:
+    char buffer_[1024];
+    size_t used_ = 0;
+};
 
 void SayHowBoxEnded(BoxEnd end, const char *detail)
 {
-    for (const EndLine &entry : kLines)
+    for (size_t i = 0; i < kLineCount; ++i)
     {
-        if (entry.end != end) continue;
-        const size_t length = strlen(entry.line);
-        if (detail == nullptr || *detail == '\0')
+        if (kLines[i].end != end) continue;
+        LineWriter line;
+        line.Add("tellbox: ");
+        line.Add(gTranslated[i] != nullptr ? gTranslated[i] : kLines[i].words);
+        if (detail != nullptr && *detail != '\0')
         {
-            Say(entry.line, length);
-            return;
+            line.Add(": ");
+            line.Add(detail);
         }
-        if (Say(entry.line, length - 1) && Say(": ", 2) && Say(detail, strlen(detail)))
-            Say("\n", 1);
+        line.Add("\n");
+        line.Flush();
     }
 }
 

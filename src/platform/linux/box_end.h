@@ -25,6 +25,10 @@ constexpr unsigned kDisplayWaitSeconds = 60;
 // handler.
 void SayHowBoxEnded(BoxEnd end, const char *detail = nullptr);
 
+// Looks the lines' words up once with translate (OwnWords), before any line may be said:
+// from then on each line is said in the user's language. Until then, in English.
+void TranslateEndLines(const char *(*translate)(const char *));
+
 // 0 for Answered, else 1.
 int ExitStatusFor(BoxEnd end);
 

@@ -8,6 +8,7 @@
 #include "heap_refusal.h"
 #include "joined_arguments.h"
 #include "message_box.h"
+#include "own_words.h"
 #include "tellbox.h"
 #include "terminal_answers.h"
 
@@ -48,11 +49,15 @@ int main(int argc, char **argv)
     OpenStandardFiles();
     // While this is the only thread: GTK is told not to (box_process.h).
     setlocale(LC_ALL, "");
+    BindOwnWords();
+    TranslateEndLines(OwnWords);
     if (IsSoleWord(argc, argv, "--help")) return PrintUsage();
     if (IsSoleWord(argc, argv, "--version")) return PrintVersion();
 
     PrepareProcess();
     char *joined = JoinArguments(argc, argv);
     if (joined == nullptr) return OutOfMemory();
-    return ExitStatusOf(WinMain(nullptr, nullptr, ReadCommandLine(joined), 0));
+    char *command = ReadCommandLine(joined);
+    if (command[0] == '\0') ExpectUsageBox(); // WinMain shows the usage for it
+    return ExitStatusOf(WinMain(nullptr, nullptr, command, 0));
 }

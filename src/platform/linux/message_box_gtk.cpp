@@ -6,10 +6,10 @@
 // character set (box_text.h). The text sits in a read-only text view, which lays out
 // lazily, so a long log shows at once, and scrolls when it is taller or wider than the
 // box may be. The box is answered by OK, Enter, Escape, the window's close button
-// (Space on OK as on any button); it ends unanswered when another client destroys its
-// window. Ctrl+C copies what is selected in the text, or with nothing selected the
-// whole box, as a Windows box does. Once answered, the process ends at once: nothing
-// of the box is torn down first.
+// (Space on OK as on any button, and OK's mnemonic: Alt+O in English); it ends
+// unanswered when another client destroys its window. Ctrl+C copies what is selected in
+// the text, or with nothing selected the whole box, as a Windows box does. Once
+// answered, the process ends at once: nothing of the box is torn down first.
 #include "message_box.h"
 
 #include "box_access.h"
@@ -33,7 +33,13 @@
 
 #include <string>
 
-static const char kButtonLabel[] = "OK";
+// OK as GTK's own message dialog labels it in the user's language, with its mnemonic
+// ("_OK", "_Valider", "确定(_O)"): from GTK's own catalog, which gtk_init has bound. In
+// the C locale and English, "_OK": OK, answered by Alt+O as well.
+static const char *OkLabel()
+{
+    return g_dgettext("gtk30", "_OK");
+}
 static const int kBorder = 18;      // around the icon, the text and the button
 static const int kSpacing = 12;     // between icon and text, and above the button
 static const int kButtonWidth = 88; // at least, as a Windows box's button
@@ -117,6 +123,35 @@ static GtkWidget *NewBoxWindow(const Box *box)
     return window;
 }
 
+// The view draws no background of its own, so that the text stands on the window's. That
+// holds while the view's text area is drawn with the rest of the window; but the XIM input
+// method (GTK's choice in Chinese, Japanese, Korean and Thai locales, and wherever
+// GTK_IM_MODULE=xim) asks for the X window of the text area as the view is realized, which
+// makes the text area an X window of its own: GDK then draws it apart from the window,
+// starting from black. There the window's own background, in its present state, is drawn
+// first, behind the text.
+static GdkWindow *OwnXWindowOfText(GtkWidget *view)
+{
+    GdkWindow *outside = gtk_widget_get_window(view);
+    for (GdkWindow *w = gtk_text_view_get_window(GTK_TEXT_VIEW(view), GTK_TEXT_WINDOW_TEXT);
+         w != nullptr && w != outside; w = gdk_window_get_parent(w))
+        if (gdk_window_has_native(w)) return w;
+    return nullptr;
+}
+
+static gboolean DrawWindowBackgroundUnderText(GtkWidget *view, cairo_t *cr, gpointer)
+{
+    GdkWindow *own = OwnXWindowOfText(view);
+    if (own == nullptr || !gtk_cairo_should_draw_window(cr, own)) return FALSE;
+    GtkWidget *window = gtk_widget_get_toplevel(view);
+    int x = 0, y = 0;
+    if (!gtk_widget_translate_coordinates(window, view, 0, 0, &x, &y)) return FALSE;
+    gtk_render_background(gtk_widget_get_style_context(window), cr, x, y,
+                          gtk_widget_get_allocated_width(window),
+                          gtk_widget_get_allocated_height(window));
+    return FALSE;
+}
+
 // The text as a message box shows it: on the window's own background, selectable, with
 // a caret at its start once it has the focus. Only its leading part goes in before the
 // box opens.
@@ -135,6 +170,7 @@ static GtkWidget *NewTextView(Box *box)
                                     nullptr);
     gtk_style_context_add_provider(gtk_widget_get_style_context(view), GTK_STYLE_PROVIDER(css),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_signal_connect(view, "draw", G_CALLBACK(DrawWindowBackgroundUnderText), nullptr);
     return view;
 }
 
@@ -172,7 +208,7 @@ static void Answer(Box *box)
 
 static GtkWidget *NewOkButton(Box *box)
 {
-    GtkWidget *button = gtk_button_new_with_label(kButtonLabel);
+    GtkWidget *button = gtk_button_new_with_mnemonic(OkLabel());
     g_signal_connect_swapped(button, "clicked", G_CALLBACK(Answer), box);
     gtk_widget_set_can_default(button, TRUE);
     gtk_widget_set_halign(button, GTK_ALIGN_END);
@@ -225,7 +261,10 @@ static void CopyBox(Box *box)
     }
     else
     {
-        const std::string copy = FormatBoxCopy(box->title, box->text, kButtonLabel);
+        // The button as it reads, its mnemonic's underscore left out ("OK", "确定(O)").
+        const gchar *button =
+            gtk_label_get_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(box->button))));
+        const std::string copy = FormatBoxCopy(box->title, box->text, button);
         gtk_clipboard_set_text(clipboard, copy.c_str(), static_cast<gint>(copy.size()));
     }
     gtk_clipboard_set_can_store(clipboard, nullptr, 0); // handed on as the box ends

@@ -1,8 +1,8 @@
 // --help and --version: answered on stdout, without a display. --help prints the
-// usage box's title and text, one line each.
+// usage box's title and text, one line each, in the user's language as the box has them.
 #include "terminal_answers.h"
 
-#include "usage_text.h"
+#include "own_words.h"
 
 #include <signal.h>
 #include <stdio.h>
@@ -24,7 +24,7 @@ static void FailWritesToClosedPipes()
 static int StatusOfStdout()
 {
     if (fflush(stdout) == 0 && !ferror(stdout)) return 0;
-    fputs("tellbox: cannot write to standard output\n", stderr);
+    fprintf(stderr, "tellbox: %s\n", OwnWords(N_("cannot write to standard output")));
     return 1;
 }
 
@@ -39,8 +39,8 @@ static void PrintLine(const char *bytes)
 int PrintUsage()
 {
     FailWritesToClosedPipes();
-    PrintLine(kUsageCaption);
-    PrintLine(kUsageText);
+    PrintLine(UsageCaptionInLanguage());
+    PrintLine(UsageTextInLanguage());
     return StatusOfStdout();
 }
 
