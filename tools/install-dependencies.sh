@@ -24,6 +24,11 @@ packages=(
     # the screen reader test: Orca, its speech, and GTK's alert to compare with
     orca speech-dispatcher speech-dispatcher-espeak-ng speech-dispatcher-audio-plugins espeak-ng
     gir1.2-gtk-3.0
+    # the Debian source package: dpkg-buildpackage with debhelper, its checks; the desktop entry
+    debhelper blhc diffoscope-minimal desktop-file-utils
+    # the arm64 build: the cross compiler, the arm64 libraries beside the machine's own
+    # (Debian multiarch), and qemu-user to run what it builds
+    g++-aarch64-linux-gnu qemu-user libgtk-3-dev:arm64 libgtest-dev:arm64
 )
 
 missing=()
@@ -36,8 +41,11 @@ done
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 echo "Installing: ${missing[*]}"
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    "${sudo[@]}" dpkg --add-architecture i386
-fi
+# Wine's 32-bit part, and the arm64 libraries the cross build links with.
+for architecture in i386 arm64; do
+    if ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
+        "${sudo[@]}" dpkg --add-architecture "$architecture"
+    fi
+done
 "${sudo[@]}" apt-get update -q
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
