@@ -95,13 +95,13 @@ check_folders() {
 }
 if [ "$failures" -eq "$before" ]; then
     DESTDIR=$work/root1 install "$other" "$work/root1" --strip &&
-        check_folders "OtherFolders (BINDIR, DATAROOTDIR)" "$work/root1" '-rwxr-xr-x opt/tellbox/games/tellbox
--rw-r--r-- opt/tellbox/data/applications/tellbox.desktop
+        check_folders "OtherFolders (BINDIR, DATAROOTDIR)" "$work/root1" '-rw-r--r-- opt/tellbox/data/applications/tellbox.desktop
 -rw-r--r-- opt/tellbox/data/icons/hicolor/16x16/apps/tellbox.png
 -rw-r--r-- opt/tellbox/data/icons/hicolor/32x32/apps/tellbox.png
 -rw-r--r-- opt/tellbox/data/icons/hicolor/48x48/apps/tellbox.png
 -rw-r--r-- opt/tellbox/data/icons/hicolor/scalable/apps/tellbox.svg
--rw-r--r-- opt/tellbox/data/man/man1/tellbox.1'
+-rw-r--r-- opt/tellbox/data/man/man1/tellbox.1
+-rwxr-xr-x opt/tellbox/games/tellbox'
     "$cmake" -S "$source" -B "$other" -DCMAKE_INSTALL_DATADIR=xdg -DCMAKE_INSTALL_MANDIR=manual \
         -DCMAKE_INSTALL_DOCDIR=/usr/share/doc/tellbox-opt -DTELLBOX_INSTALL_LICENSE=ON \
         >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; fail "OtherFolders: configuring again failed"; }
