@@ -107,5 +107,6 @@ tar -xzf "$tarball" -C "$tree/debian"
 }
 cp "$tree"/debian/*.deb "$tree"/debian/*.dsc "$tree"/debian/*.debian.tar.* "$tree"/debian/*.orig.tar.gz "$out"/
 
-(cd "$out" && sha256sum -- *.tar.gz *.zip *.dsc *.debian.tar.* *.deb >SHA256SUMS && cat SHA256SUMS)
+# In byte order, whatever the locale.
+(cd "$out" && LC_ALL=C && sha256sum -- *.tar.gz *.zip *.dsc *.debian.tar.* *.deb >SHA256SUMS && cat SHA256SUMS)
 echo "release files in ${out#"$root"/}/"
