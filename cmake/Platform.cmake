@@ -15,9 +15,10 @@ else()
     set(TELLBOX_PLATFORM_FLAGS LinuxHardening)
     set(TELLBOX_PLATFORM_PACKAGING LinuxInstall)
     if(CMAKE_CROSSCOMPILING)
-        # Built for another architecture (the arm64 preset): the portable code's and the
-        # Linux layer's unit tests and the program's --version, under the emulator.
-        set(TELLBOX_PLATFORM_TESTS unit emulated)
+        # Built for another architecture (the arm64 and i386 presets): the portable
+        # code's and the Linux layer's unit tests and the program's --version, under the
+        # toolchain's emulator where it has one.
+        set(TELLBOX_PLATFORM_TESTS unit cross)
     else()
         # The portable code directly; the program on virtual displays; its install and
         # its Debian package.

@@ -26,9 +26,10 @@ packages=(
     gir1.2-gtk-3.0
     # the Debian source package: dpkg-buildpackage with debhelper, its checks; the desktop entry
     debhelper blhc diffoscope-minimal desktop-file-utils
-    # the arm64 build: the cross compiler, the arm64 libraries beside the machine's own
-    # (Debian multiarch), and qemu-user to run what it builds
+    # the arm64 and i386 builds: the cross compilers, the libraries beside the machine's
+    # own (Debian multiarch), and qemu-user to run the arm64 programs
     g++-aarch64-linux-gnu qemu-user libgtk-3-dev:arm64 libgtest-dev:arm64
+    g++-i686-linux-gnu libgtk-3-dev:i386 libgtest-dev:i386
 )
 
 missing=()

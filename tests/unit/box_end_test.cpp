@@ -61,7 +61,9 @@ char *volatile kept; // so that the compiler cannot leave the allocation out
 void FailAllocation(bool inGLib)
 {
     PrepareProcess();
-    volatile size_t huge = SIZE_MAX / 4; // no allocation can give that much
+    // More than PTRDIFF_MAX bytes, which malloc refuses on every architecture (a quarter
+    // of the address space, 1 GiB, can be had by a 32-bit program).
+    volatile size_t huge = SIZE_MAX / 2 + 1;
     kept = inGLib ? static_cast<char *>(g_malloc(huge)) : new char[huge];
 }
 
