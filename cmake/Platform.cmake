@@ -13,7 +13,15 @@ if(WIN32)
 else()
     set(TELLBOX_PLATFORM linux)
     set(TELLBOX_PLATFORM_FLAGS LinuxHardening)
-    set(TELLBOX_PLATFORM_PACKAGING LinuxInstall DebianPackage)
-    # The portable code directly; the program on virtual displays; its install and package.
-    set(TELLBOX_PLATFORM_TESTS unit linux install deb)
+    set(TELLBOX_PLATFORM_PACKAGING LinuxInstall)
+    if(CMAKE_CROSSCOMPILING)
+        # Built for another architecture (the arm64 and i386 presets): the portable
+        # code's and the Linux layer's unit tests and the program's --version, under the
+        # toolchain's emulator where it has one.
+        set(TELLBOX_PLATFORM_TESTS unit cross)
+    else()
+        # The portable code directly; the program on virtual displays; its install and
+        # its Debian package.
+        set(TELLBOX_PLATFORM_TESTS unit linux install deb)
+    endif()
 endif()

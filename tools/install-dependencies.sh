@@ -30,6 +30,12 @@ packages=(
     # the input methods CJK users run: IBus (its XIM server ibus-x11 too) and fcitx5 (its
     # XIM frontend is in fcitx5-modules), their GTK 3 modules and a Chinese engine each
     ibus ibus-gtk3 ibus-libpinyin fcitx5 fcitx5-frontend-gtk3 fcitx5-chinese-addons
+    # the Debian source package: dpkg-buildpackage with debhelper, its checks; the desktop entry
+    debhelper blhc diffoscope-minimal desktop-file-utils
+    # the arm64 and i386 builds: the cross compilers, the libraries beside the machine's
+    # own (Debian multiarch), and qemu-user to run the arm64 programs
+    g++-aarch64-linux-gnu qemu-user libgtk-3-dev:arm64 libgtest-dev:arm64
+    g++-i686-linux-gnu libgtk-3-dev:i386 libgtest-dev:i386
 )
 
 missing=()
@@ -42,8 +48,11 @@ done
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 echo "Installing: ${missing[*]}"
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    "${sudo[@]}" dpkg --add-architecture i386
-fi
+# Wine's 32-bit part, and the arm64 libraries the cross build links with.
+for architecture in i386 arm64; do
+    if ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
+        "${sudo[@]}" dpkg --add-architecture "$architecture"
+    fi
+done
 "${sudo[@]}" apt-get update -q
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,11 +1,23 @@
 #!/usr/bin/env bash
-# Builds the release files of both platforms from the last commit into build/release/:
-# the Windows zip, the Debian package and SHA256SUMS over the two.
+# Builds the release files from the commit tagged for the version project() names
+# (v1.03 for 1.03; HACKING.md says how a version is tagged), or from the last commit
+# where that tag does not exist yet, into build/release/:
+#   tellbox-VERSION.tar.gz            the source release: that commit's files under
+#                                     tellbox-VERSION/ (git archive, gzip -9n)
+#   tellbox-VERSION-win32.zip         the Windows release
+#   tellbox_VERSION-REV_ARCH.deb      the Debian package and its -dbgsym package, with
+#   tellbox-dbgsym_VERSION-REV_ARCH.deb   the source package they are built from (.dsc,
+#   tellbox_VERSION-REV.dsc ...       the Debian tarball, and the source release again
+#                                     as the orig tarball)
+#   SHA256SUMS                        over all of them
 #
-# The commit is unpacked with git archive into a fresh tree, build/release-tree/, so
-# neither uncommitted changes nor earlier builds play a part, and SOURCE_DATE_EPOCH is
-# the commit's time, which the packages use for their entries: running this twice gives
-# the same bytes. The umask is fixed too, as some staged files take their mode from it.
+# Everything but the source release is built from the source release itself, unpacked
+# under build/release-tree/ (no git there, no uncommitted changes, no earlier builds):
+# the zip with the windows preset, the packages with `dpkg-buildpackage -us -uc`.
+# SOURCE_DATE_EPOCH is the commit's time for the zip (its entries and tellbox.exe's link
+# time) and the newest debian/changelog entry's for the packages, as for any rebuild of
+# the source package: running this twice, anywhere, gives the same bytes. The umask is
+# fixed too, as some staged files take their mode from it.
 #
 #   tools/release.sh [--sign-cert CERT.pem --sign-key KEY [--pkcs11-module MODULE.so]
 #                    [--sign-pass-file FILE] [--sign-dual] [--timestamp-url URL]]
@@ -59,27 +71,42 @@ root=$PWD
 tree=$root/build/release-tree
 out=$root/build/release
 
+version=$(sed -n 's/^project(Tellbox VERSION \([^ ]*\) .*/\1/p' CMakeLists.txt)
+commit=HEAD
+if git rev-parse -q --verify "refs/tags/v$version^{commit}" >/dev/null; then
+    commit=v$version
+    [ "$(git rev-parse "v$version^{commit}")" = "$(git rev-parse HEAD)" ] ||
+        echo "release.sh: note: made from the tag v$version, not from the last commit" >&2
+else
+    echo "release.sh: note: no tag v$version yet, the release is made from $(git rev-parse --short HEAD)" >&2
+fi
 [ -z "$(git status --porcelain)" ] ||
-    echo "release.sh: note: uncommitted changes are not in the release, it is made from $(git rev-parse --short HEAD)" >&2
-SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+    echo "release.sh: note: uncommitted changes are not in the release" >&2
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct "$commit")
 export SOURCE_DATE_EPOCH
 
 rm -rf "$tree" "$out"
-mkdir -p "$tree" "$out"
-git archive HEAD | tar -x -C "$tree"
+mkdir -p "$tree/windows" "$tree/debian" "$out"
+echo "=== source release from $commit"
+tarball=$(tools/source-tarball.sh "$commit" "$out")
+name=$(basename "$tarball" .tar.gz)
 
-# build_package PRESET [OPTION...]: configures PRESET in the fresh tree with the options
-# and makes its package.
-build_package() {
-    local preset=$1
-    shift
-    echo "=== $preset"
-    (cd "$tree" && cmake --preset "$preset" -DTELLBOX_TESTS=OFF "$@" >/dev/null &&
-        cmake --build --preset "$preset" --target package >/dev/null)
+echo "=== windows"
+tar -xzf "$tarball" -C "$tree/windows"
+(cd "$tree/windows/$name" && cmake --preset windows -DTELLBOX_TESTS=OFF "${windows_options[@]}" >/dev/null &&
+    cmake --build --preset windows --target package >/dev/null)
+cp "$tree/windows/$name"/build/windows/tellbox-*-win32.zip "$out"/
+
+echo "=== debian"
+cp "$tarball" "$tree/debian/tellbox_$version.orig.tar.gz"
+tar -xzf "$tarball" -C "$tree/debian"
+(cd "$tree/debian/$name" && env -u SOURCE_DATE_EPOCH dpkg-buildpackage -us -uc >../build.log 2>&1) || {
+    tail -n 40 "$tree/debian/build.log" >&2
+    echo "release.sh: dpkg-buildpackage failed, its log: ${tree#"$root"/}/debian/build.log" >&2
+    exit 1
 }
-build_package windows "${windows_options[@]}"
-build_package native
+cp "$tree"/debian/*.deb "$tree"/debian/*.dsc "$tree"/debian/*.debian.tar.* "$tree"/debian/*.orig.tar.gz "$out"/
 
-cp "$tree"/build/windows/tellbox-*-win32.zip "$tree"/build/native/tellbox_*.deb "$out"/
-(cd "$out" && sha256sum -- *.zip *.deb >SHA256SUMS && cat SHA256SUMS)
+# In byte order, whatever the locale.
+(cd "$out" && LC_ALL=C && sha256sum -- *.tar.gz *.zip *.dsc *.debian.tar.* *.deb >SHA256SUMS && cat SHA256SUMS)
 echo "release files in ${out#"$root"/}/"

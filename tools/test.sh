@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up what is missing, checks the C and C++ formatting, then builds and runs every
 # test: the native unit and display tests, the unit and no-display tests under ASan and
-# UBSan, the parser and tail fuzzers for a bounded time, and tellbox.exe under Wine with
-# its release zip.
+# UBSan, the parser and tail fuzzers for a bounded time, the Linux program cross-built for
+# arm64 (its unit tests and --version under qemu-user) and for i386, and tellbox.exe
+# under Wine with its release zip.
 #
 # The build folders (build/<preset>) are reused: a second run builds only what changed.
 # In CI (CI=true), or with TELLBOX_FRESH=1, each is configured afresh instead, as on a
@@ -22,7 +23,7 @@ if [ "${CI:-}" = true ] || [ "${TELLBOX_FRESH:-}" = 1 ]; then
     fresh=(--fresh)
 fi
 
-for preset in native sanitize fuzz windows; do
+for preset in native sanitize fuzz arm64 i386 windows; do
     echo "=== $preset"
     cmake --workflow --preset "$preset" "${fresh[@]}"
 done

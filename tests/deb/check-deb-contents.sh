@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Checks what the .deb holds: exactly the expected entries with their modes, all owned
 # by root; the files themselves (a stripped program, gzip -9n pages that unpack to the
-# manual page as built and the committed changelog, the copyright and icons as
-# committed); and the control fields, with the dependencies that dpkg-shlibdeps found.
+# manual page as built and the committed changelog, the copyright, desktop entry and
+# icons as committed); the control fields, with the dependencies that dpkg-shlibdeps
+# found; and the -dbgsym package, which holds the program's debugging information under
+# its build ID.
 #
-# Usage: check-deb-contents.sh DEB SOURCE_DIR VERSION MANUAL_PAGE
+# Usage: check-deb-contents.sh DEB DBGSYM_DEB SOURCE_DIR VERSION MANUAL_PAGE
 set -euo pipefail
-deb=$1 source=$2 version=$3 manual_page=$4
+deb=$1 dbgsym=$2 source=$3 version=$4 manual_page=$5
 
 failures=0
 fail() {
@@ -15,10 +17,13 @@ fail() {
 }
 
 # Mode and path of every entry, in the order dpkg-deb lists them.
-expected_entries='drwxr-xr-x ./usr/
+expected_entries='drwxr-xr-x ./
+drwxr-xr-x ./usr/
 drwxr-xr-x ./usr/bin/
 -rwxr-xr-x ./usr/bin/tellbox
 drwxr-xr-x ./usr/share/
+drwxr-xr-x ./usr/share/applications/
+-rw-r--r-- ./usr/share/applications/tellbox.desktop
 drwxr-xr-x ./usr/share/doc/
 drwxr-xr-x ./usr/share/doc/tellbox/
 -rw-r--r-- ./usr/share/doc/tellbox/changelog.Debian.gz
@@ -64,8 +69,9 @@ dpkg-deb -x "$deb" "$unpacked"
 
 # Files that must be the committed ones, byte for byte: packaged path, source path.
 same_files=(
-    usr/share/doc/tellbox/copyright resources/deb/copyright
-    usr/share/lintian/overrides/tellbox resources/deb/lintian-overrides
+    usr/share/doc/tellbox/copyright debian/copyright
+    usr/share/lintian/overrides/tellbox debian/tellbox.lintian-overrides
+    usr/share/applications/tellbox.desktop resources/tellbox.desktop
     usr/share/icons/hicolor/scalable/apps/tellbox.svg resources/icon/tellbox.svg
     usr/share/icons/hicolor/16x16/apps/tellbox.png resources/icon/tellbox-16.png
     usr/share/icons/hicolor/32x32/apps/tellbox.png resources/icon/tellbox-32.png
@@ -80,7 +86,7 @@ done
 # and no time (bytes 4-7 zero), and marks the best compression (byte 8 is 2).
 gzipped_files=(
     usr/share/man/man1/tellbox.1.gz "$manual_page"
-    usr/share/doc/tellbox/changelog.Debian.gz "$source/resources/deb/changelog"
+    usr/share/doc/tellbox/changelog.Debian.gz "$source/debian/changelog"
 )
 for ((i = 0; i < ${#gzipped_files[@]}; i += 2)); do
     packaged=$unpacked/${gzipped_files[i]}
@@ -125,6 +131,22 @@ for library in libc6 libgtk-3-0; do
 done
 long=$(dpkg-deb -f "$deb" Description | tail -n +2)
 [[ $long == *"Tellbox shows one information box"* ]] || fail "no long description: $long"
+
+# The -dbgsym package: the debugging information of exactly this program, found by
+# its build ID, for the same version.
+build_id=$(readelf -n "$program" | sed -n 's/^[[:space:]]*Build ID: //p')
+[ -n "$build_id" ] || fail "usr/bin/tellbox has no build ID"
+debug_file=./usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
+dpkg-deb -c "$dbgsym" | awk '{ print $6 }' | grep -qxF "$debug_file" ||
+    fail "$(basename "$dbgsym") has no $debug_file"
+[ "$(dpkg-deb -f "$dbgsym" Depends)" = "tellbox (= $version)" ] ||
+    fail "$(basename "$dbgsym") depends on '$(dpkg-deb -f "$dbgsym" Depends)'"
+[ "$(dpkg-deb -f "$dbgsym" Build-Ids)" = "$build_id" ] ||
+    fail "$(basename "$dbgsym") names other build IDs: $(dpkg-deb -f "$dbgsym" Build-Ids)"
+mkdir "$unpacked/dbgsym"
+dpkg-deb -x "$dbgsym" "$unpacked/dbgsym"
+readelf -SW "$unpacked/dbgsym/$debug_file" 2>/dev/null | grep -q ' \.debug_info ' ||
+    fail "$debug_file holds no .debug_info"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "ok: $(basename "$deb") holds the $(wc -l <<<"$entries") expected entries, control fields as expected"

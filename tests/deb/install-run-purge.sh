@@ -66,6 +66,16 @@ window_has_program_icon() {
         fail "the box's window icon sizes are '$sizes', not 16, 32 and 48"
 }
 
+# The window's class names the desktop entry the package installs (its StartupWMClass,
+# and on Wayland the app id): desktops take the window's name and icon from it.
+window_has_entry_class() {
+    local class
+    class=$(xprop -id "$1" WM_CLASS)
+    [ "$class" = 'WM_CLASS(STRING) = "tellbox", "Tellbox"' ] || fail "the box's window class is: $class"
+    grep -qx 'StartupWMClass=tellbox' /usr/share/applications/tellbox.desktop ||
+        fail "/usr/share/applications/tellbox.desktop does not name the class tellbox"
+}
+
 # The box appears, Return closes it, and the status is an answered box's (0).
 shows_box_closed_with_return() {
     local pid window status=0
@@ -74,6 +84,7 @@ shows_box_closed_with_return() {
     if wait_for xdotool search --onlyvisible --pid "$pid" >"$work/window" 2>/dev/null; then
         window=$(head -n 1 "$work/window")
         window_has_program_icon "$window"
+        window_has_entry_class "$window"
         xdotool windowfocus --sync "$window"
         xdotool key Return
         wait_for process_ended "$pid" || kill "$pid"

@@ -61,9 +61,22 @@ char *volatile kept; // so that the compiler cannot leave the allocation out
 void FailAllocation(bool inGLib)
 {
     PrepareProcess();
-    volatile size_t huge = SIZE_MAX / 4; // no allocation can give that much
+    // More than PTRDIFF_MAX bytes, which malloc refuses on every architecture (a quarter
+    // of the address space, 1 GiB, can be had by a 32-bit program).
+    volatile size_t huge = SIZE_MAX / 2 + 1;
     kept = inGLib ? static_cast<char *>(g_malloc(huge)) : new char[huge];
 }
+
+// A death test whose child runs the test program anew (the "threadsafe" style) cannot
+// run under a user-mode emulator (the arm64 build's tests under qemu-user): the kernel
+// cannot start the program's binary again without the emulator registered with it. That
+// build tells the tests with TELLBOX_TESTS_EMULATED, and they are skipped there.
+#define SKIP_WHERE_NOT_RUN_ANEW()                                                                  \
+    do                                                                                             \
+    {                                                                                              \
+        if (g_getenv("TELLBOX_TESTS_EMULATED") != nullptr)                                         \
+            GTEST_SKIP() << "an emulated test program cannot be run anew for a death test";        \
+    } while (0)
 
 // The death test's child runs the test program anew: with threads (Pango's) a fork
 // alone would not do, and so under AddressSanitizer the child can be told to let an
@@ -79,6 +92,7 @@ void RunChildAnewLettingAllocationsFail()
 
 TEST(BoxEndDeathTest, FailedGLibAllocationSaysOutOfMemory)
 {
+    SKIP_WHERE_NOT_RUN_ANEW();
     RunChildAnewLettingAllocationsFail();
     // Our line last: AddressSanitizer may warn of the size first.
     EXPECT_EXIT(FailAllocation(true), testing::ExitedWithCode(1),
@@ -90,6 +104,7 @@ TEST(BoxEndDeathTest, FailedCppAllocationSaysOutOfMemory)
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "AddressSanitizer's operator new reports a failure without the new handler";
 #endif
+    SKIP_WHERE_NOT_RUN_ANEW();
     RunChildAnewLettingAllocationsFail();
     EXPECT_EXIT(FailAllocation(false), testing::ExitedWithCode(1), "^tellbox: out of memory\n$");
 }
@@ -114,6 +129,7 @@ void LogAsGdk(GLogLevelFlags level, const char *message)
 
 TEST(BoxEndDeathTest, GdksEndsOverXAreToldInOurLine)
 {
+    SKIP_WHERE_NOT_RUN_ANEW();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(LogAsGdk(G_LOG_LEVEL_WARNING, kGdkXError), testing::ExitedWithCode(1),
                 "^tellbox: the X server refused a request of the box: BadAlloc \\(insufficient "
@@ -127,6 +143,7 @@ TEST(BoxEndDeathTest, GdksEndsOverXAreToldInOurLine)
 
 TEST(BoxEndDeathTest, AThreadThatCannotBeHadSaysOutOfMemory)
 {
+    SKIP_WHERE_NOT_RUN_ANEW();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {

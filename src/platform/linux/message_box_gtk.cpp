@@ -448,6 +448,10 @@ static BoxEnd RunBox(Box *box, GdkDisplay *display)
 // and the frame is asked for) and showing.
 BoxEnd ShowGtkBox(const char *text, const char *caption)
 {
+    // The name desktops know the box's window by, whatever name the program was started
+    // by: its X class ("tellbox", "Tellbox") and its Wayland app id, which name the
+    // desktop entry, tellbox.desktop, and through it the window's name and icon.
+    g_set_prgname("tellbox");
     ArmDisplayWatchdog();
     EndProcessOnLostConnection();
     if (!gtk_init_check(nullptr, nullptr)) return WhyNoDisplay();
