@@ -120,10 +120,10 @@ if [ "$failures" -eq "$before" ]; then
         -DCMAKE_INSTALL_DOCDIR=/usr/share/doc/tellbox-opt -DTELLBOX_INSTALL_LICENSE=ON \
         >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; fail "OtherFolders: configuring again failed"; }
     DESTDIR=$work/root2 install "$other" "$work/root2" --strip &&
-        check_folders "OtherFolders (DATADIR, MANDIR, absolute DOCDIR)" "$work/root2" '-rwxr-xr-x opt/tellbox/games/tellbox
+        check_folders "OtherFolders (DATADIR, MANDIR, absolute DOCDIR)" "$work/root2" '-rw-r--r-- opt/tellbox/data/locale/de/LC_MESSAGES/tellbox.mo
+-rw-r--r-- opt/tellbox/data/locale/fr/LC_MESSAGES/tellbox.mo
+-rwxr-xr-x opt/tellbox/games/tellbox
 -rw-r--r-- opt/tellbox/manual/man1/tellbox.1
--rw-r--r-- opt/tellbox/share/locale/de/LC_MESSAGES/tellbox.mo
--rw-r--r-- opt/tellbox/share/locale/fr/LC_MESSAGES/tellbox.mo
 -rw-r--r-- opt/tellbox/xdg/applications/tellbox.desktop
 -rw-r--r-- opt/tellbox/xdg/icons/hicolor/16x16/apps/tellbox.png
 -rw-r--r-- opt/tellbox/xdg/icons/hicolor/32x32/apps/tellbox.png
