@@ -128,6 +128,8 @@ static GtkWidget *NewTextView(Box *box)
     GtkTextView *text = GTK_TEXT_VIEW(view);
     gtk_text_view_set_editable(text, FALSE);
     BrowseWithCaret(text);
+    // An empty message is nothing to read: Tab does not stop there.
+    if (*box->text == '\0') gtk_widget_set_can_focus(view, FALSE);
     gtk_text_view_set_wrap_mode(text, GTK_WRAP_WORD_CHAR);
 
     g_autoptr(GtkCssProvider) css = gtk_css_provider_new();
@@ -236,6 +238,14 @@ static void OnCopyInView(GtkTextView *view, gpointer data)
 {
     g_signal_stop_emission_by_name(view, "copy-clipboard");
     CopyBox(static_cast<Box *>(data));
+}
+
+// Cut (Ctrl+X, Shift+Delete) does nothing in the read-only text, as in GTK's read-only
+// entries and labels: GTK's text view would copy, and a screen reader would then say
+// that the selection was cut from a text that cannot change.
+static void OnCutInView(GtkTextView *view, gpointer)
+{
+    g_signal_stop_emission_by_name(view, "cut-clipboard");
 }
 
 // Runs before the focused widget sees the key, so Enter closes the box even while the
@@ -370,6 +380,7 @@ static void BuildBox(Box *box)
     KeepBound(bound, view);
 
     g_signal_connect(view, "copy-clipboard", G_CALLBACK(OnCopyInView), box);
+    g_signal_connect(view, "cut-clipboard", G_CALLBACK(OnCutInView), nullptr);
     g_signal_connect(box->window, "key-press-event", G_CALLBACK(OnKey), box);
     g_signal_connect(box->window, "key-release-event", G_CALLBACK(OnKey), box);
     WatchKeysDown(&box->held, gtk_widget_get_window(box->window));
