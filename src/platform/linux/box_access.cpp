@@ -58,10 +58,12 @@ std::string SpokenTitle(const char *title)
     return SpokenPart(title, kTitleGoesOn);
 }
 
-void PresentAsAlert(GtkWidget *window, const char *title, const char *message)
+void PresentAsDialog(GtkWidget *window, const char *title, const char *message)
 {
     AtkObject *accessible = gtk_widget_get_accessible(window);
-    atk_object_set_role(accessible, ATK_ROLE_ALERT);
+    // A dialog rather than an alert: Orca puts a dialog's description on the braille line
+    // with its name, as it does for zenity's boxes, and an alert's name alone.
+    atk_object_set_role(accessible, ATK_ROLE_DIALOG);
     // Screen readers announce a window by its accessible name, and read it as the title.
     atk_object_set_name(accessible, SpokenTitle(title).c_str());
     atk_object_set_description(accessible, SpokenMessage(message).c_str());

@@ -1,15 +1,15 @@
-// What a screen reader is told about the box: the window is an alert named by its
-// title, described by its message, so that the reader announces role, title, message
-// and then the focused OK button; the information icon is named; the text can be read
-// line by line with a caret.
+// What a screen reader is told about the box: the window is a dialog named by its
+// title, described by its message, so that the reader announces title, role and
+// message (and shows them on the braille line) and then the focused OK button; the
+// information icon is named; the text can be read line by line with a caret.
 #pragma once
 
 #include <gtk/gtk.h>
 
 #include <string>
 
-// Characters of the message an alert's description holds at most, and of the title its
-// name holds: about two minutes of speech at a screen reader's usual rate each. A longer
+// Characters of the message the dialog's description holds at most, and of the title
+// its name holds: about two minutes of speech at a screen reader's usual rate each. A longer
 // one is told by its leading part, cut at a line break (or else a blank) and followed
 // by kMessageGoesOn or kTitleGoesOn (alone, where that part is blank).
 inline constexpr int kSpokenChars = 2000;
@@ -25,8 +25,8 @@ std::string SpokenMessage(const char *message);
 // information dialog ("Information", in the locale's language).
 std::string SpokenTitle(const char *title);
 
-// The window as an alert with the title as its name and the message as its description.
-void PresentAsAlert(GtkWidget *window, const char *title, const char *message);
+// The window as a dialog with the title as its name and the message as its description.
+void PresentAsDialog(GtkWidget *window, const char *title, const char *message);
 
 // The information icon's name, as screen readers speak it.
 void NameInformationIcon(GtkWidget *icon);

@@ -31,6 +31,7 @@
 
 #include <string.h>
 
+#include <initializer_list>
 #include <string>
 
 static const char kButtonLabel[] = "OK";
@@ -113,7 +114,7 @@ static GtkWidget *NewBoxWindow(const Box *box)
     g_signal_connect(window, "realize", G_CALLBACK(OfferOnlyClosing), nullptr);
     // Placed where its client area goes, whatever the frame: see RunBox.
     if (box->facts.x11) gtk_window_set_gravity(shown, GDK_GRAVITY_STATIC);
-    PresentAsAlert(window, box->title, box->text);
+    PresentAsDialog(window, box->title, box->text);
     return window;
 }
 
@@ -128,8 +129,6 @@ static GtkWidget *NewTextView(Box *box)
     GtkTextView *text = GTK_TEXT_VIEW(view);
     gtk_text_view_set_editable(text, FALSE);
     BrowseWithCaret(text);
-    // An empty message is nothing to read: Tab does not stop there.
-    if (*box->text == '\0') gtk_widget_set_can_focus(view, FALSE);
     gtk_text_view_set_wrap_mode(text, GTK_WRAP_WORD_CHAR);
 
     g_autoptr(GtkCssProvider) css = gtk_css_provider_new();
@@ -328,6 +327,10 @@ static void BuildBox(Box *box)
     GtkWidget *scrolled = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scrolled), FALSE);
     gtk_container_add(GTK_CONTAINER(scrolled), view);
+    // An empty message is nothing to read: Tab stops neither at the text nor around it.
+    if (*box->text == '\0')
+        for (GtkWidget *part : {view, scrolled})
+            gtk_widget_set_can_focus(part, FALSE);
     GtkWidget *layout = NewLayout(icon, scrolled, button);
     gtk_container_add(GTK_CONTAINER(box->window), layout);
 
