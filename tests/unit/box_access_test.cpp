@@ -1,4 +1,4 @@
-// What the Linux box's alert says of its message and title: the whole of each, or for a
+// What the Linux box tells screen readers of its message and title: the whole of each, or for a
 // long one its leading part, cut where a sentence or word may end, and a pointer on.
 #include "box_access.h"
 
