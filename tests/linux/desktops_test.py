@@ -35,10 +35,11 @@ from typing import Callable, NamedTuple
 
 from desktop import (EXIT_TIMEOUT, SETTLE_TIMEOUT, SKIPPED, START_TIMEOUT, TITLE_GOES_ON,
                      Accessible, Processes, accepts_connections, check_servers_running,
-                     driver_options, expect_equal, expect_quiet_ok, expect_told, fail, numbered_lines, read_until, run_reporting, run_tool,
-                     start_session_bus, start_wayland_desktop, start_window_manager,
-                     start_x_desktop, test_environment, use_desktop, wait_for, wait_for_window,
-                     wait_until_active, wait_until_steady)
+                     driver_options, expect_equal, expect_quiet_ok, expect_told, fail,
+                     numbered_lines, read_until, run_reporting, run_tool, start_session_bus,
+                     start_wayland_desktop, start_window_manager, start_x_desktop,
+                     test_environment, use_desktop, wait_for, wait_for_window, wait_until_active,
+                     wait_until_steady)
 import usage
 
 # Short titles that KWin, Openbox and IceWM once cut, and a long one, 69 characters.

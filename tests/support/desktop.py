@@ -477,8 +477,8 @@ ORCA_TIMEOUT = 30.0  # for Orca to start, and to say what it has to
 
 class OrcaLog:
     """What Orca says, read from its debug log: each SPEECH OUTPUT, each piece of text
-    it hands the speech dispatcher (say-all speaks in pieces), and each BRAILLE LINE. The log is read as
-    it grows; Orca writes each record, over one or more lines, at once."""
+    it hands the speech dispatcher (say-all speaks in pieces), and each BRAILLE LINE. The
+    log is read as it grows; Orca writes each record, over one or more lines, at once."""
 
     RECORD = re.compile(r"^\d\d:\d\d:\d\d\.\d+ - ", re.MULTILINE)
     CONTINUED = "\n" + " " * 18  # how a record's further lines are indented
@@ -687,7 +687,8 @@ def body_of(box):
     fail("the box shows no text outside its buttons")
 
 
-SPOKEN_MESSAGE_CHARS = 2000  # of a message, at most, in the box's description; of a title, in its name
+# Characters of a message, at most, in the box's description; of a title, in its name.
+SPOKEN_MESSAGE_CHARS = 2000
 MESSAGE_GOES_ON = "The message goes on: Tab to its text to read all of it."
 TITLE_GOES_ON = "The title goes on: Ctrl+C copies all of it."
 UNTITLED = "Information"  # an untitled box's name, as GTK's own untitled dialog's (in English)
