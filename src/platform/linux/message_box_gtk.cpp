@@ -239,9 +239,10 @@ static void OnCopyInView(GtkTextView *view, gpointer data)
     CopyBox(static_cast<Box *>(data));
 }
 
-// Cut (Ctrl+X, Shift+Delete) does nothing in the read-only text, as in GTK's read-only
-// entries and labels: GTK's text view would copy, and a screen reader would then say
-// that the selection was cut from a text that cannot change.
+// Cut (Ctrl+X, Shift+Delete) does nothing in the read-only text, as in the selectable
+// label that holds the message of GTK's own message dialogs: GTK's read-only text view
+// (and entry) would copy, and a screen reader would then say that the selection was cut
+// from a text that cannot change.
 static void OnCutInView(GtkTextView *view, gpointer)
 {
     g_signal_stop_emission_by_name(view, "cut-clipboard");
