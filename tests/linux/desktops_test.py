@@ -33,12 +33,13 @@ import sys
 import time
 from typing import Callable, NamedTuple
 
-from desktop import (EXIT_TIMEOUT, SETTLE_TIMEOUT, SKIPPED, START_TIMEOUT, Accessible, Processes,
-                     accepts_connections, check_servers_running, driver_options, expect_equal,
-                     expect_quiet_ok, fail, numbered_lines, read_until, run_reporting, run_tool,
-                     start_session_bus, start_wayland_desktop, start_window_manager,
-                     start_x_desktop, test_environment, use_desktop, wait_for, wait_for_window,
-                     wait_until_active, wait_until_steady)
+from desktop import (EXIT_TIMEOUT, SETTLE_TIMEOUT, SKIPPED, START_TIMEOUT, TITLE_GOES_ON,
+                     Accessible, Processes, accepts_connections, check_servers_running,
+                     driver_options, expect_equal, expect_quiet_ok, expect_told, fail,
+                     numbered_lines, read_until, run_reporting, run_tool, start_session_bus,
+                     start_wayland_desktop, start_window_manager, start_x_desktop,
+                     test_environment, use_desktop, wait_for, wait_for_window, wait_until_active,
+                     wait_until_steady)
 import usage
 
 # Short titles that KWin, Openbox and IceWM once cut, and a long one, 69 characters.
@@ -1037,9 +1038,9 @@ def check_screen_box(case, screen, process, scratch):
         if ink + TITLE_INK_SLACK < zenity:
             fail(f"the title bar of {case.name} shows its title {ink} px wide, zenity's "
                  f"{zenity} px: cut")
-    if case.whole_title is not None:
-        expect_equal("the accessible name", Accessible(process.pid).window.get_name(),
-                     case.whole_title)
+    if case.whole_title is not None:  # told as announced: its leading part, and that it goes on
+        expect_told("accessible name", Accessible(process.pid).window.get_name(),
+                    case.whole_title, TITLE_GOES_ON)
 
 
 TITLE_INK_SLACK = 3  # px: the same title drawn in the same font, at another place

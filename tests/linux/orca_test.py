@@ -7,8 +7,12 @@ Xvfb with a session bus, Openbox, a speech dispatcher whose ALSA output goes to 
 and Orca with its own HOME, XDG folders and preferences, and reads what Orca speaks from
 its debug log. GTK's alert (a GtkMessageDialog of the INFO type, made by gtk_alert.py)
 comes first: what Orca says for it shows whether Orca itself still speaks as it did.
-Then tellbox: on appearing, the box must be announced as an alert with its title, its
-message as GTK's alert's is, then the OK button, nothing else; Tab moves to the text with
+Then tellbox: on appearing, the box must be announced with its title (an untitled box
+as GTK's own: "Information"; a long one's leading part and a note that it goes on), as
+a dialog, with its message as GTK's alert's is, then the OK button, nothing else; the
+braille line shows the same, with the message; Orca's "read title" says the name it
+was announced with; a box with an empty message has no other Tab stop than OK; Ctrl+X
+in the read-only text does nothing, Ctrl+C copies the selection; Tab moves to the text with
 the caret on its first line, Down, Up, Ctrl+End and Ctrl+Home read the lines they reach,
 Orca's say-all (KP_Add) reads every word, also of lines out of view, Tab goes back to OK
 and the case's key (Enter or Escape, on OK or in the text) closes the box with status 0.
@@ -28,10 +32,10 @@ from typing import NamedTuple
 import usage
 
 from desktop import (EXIT_TIMEOUT, MESSAGE_GOES_ON, ORCA_TIMEOUT, SPOKEN_MESSAGE_CHARS,
-                     Accessible, Processes, body_of, expect_alert, expect_equal,
-                     expect_quiet_ok, fail, numbered_lines, orca_home, orca_turn, run_driver,
-                     run_tool, start_orca, start_window_manager, start_x_desktop, use_desktop,
-                     wait_for, wait_for_text)
+                     TITLE_GOES_ON, UNTITLED, Accessible, Processes, body_of, expect_alert,
+                     expect_equal, expect_quiet_ok, fail, numbered_lines, orca_home, orca_turn,
+                     run_driver, run_tool, start_orca, start_window_manager, start_x_desktop,
+                     use_desktop, wait_for, wait_for_text)
 
 SKIPPED = 77  # the tests' SKIP_RETURN_CODE
 SETTLE = 1.0  # seconds of quiet after what Orca was to say: it says nothing more
@@ -40,7 +44,14 @@ SETTLE = 1.0  # seconds of quiet after what Orca was to say: it says nothing mor
 CUT_PARAGRAPH = "word " * 1000 + "end."
 CUT_AT = 4095
 # Orca's echo of the keys the test presses: not what it says for the box.
-KEY_ECHO = {"tab ", "left control ", "plus ", "return ", "escape "}
+KEY_ECHO = {"tab ", "left control ", "plus ", "return ", "escape ", "left shift ", "x ", "c ",
+            "insert ", "enter "}
+READ_TITLE = "Insert+KP_Enter"  # Orca's "read title", in its desktop layout
+HEBREW = "שלום עולם הגיבוי הסתיים"
+ARABIC = "مرحبا بالعالم هذا نص عربي"
+# A title too long to announce whole (10,200 characters), in Latin and Arabic letters.
+LONG_TITLE = "Title " * 1700
+LONG_ARABIC_TITLE = "عنوان طويل " * 930
 
 
 class Case(NamedTuple):
@@ -55,6 +66,10 @@ class Case(NamedTuple):
     # character read as the text holds it (a long paragraph's cut in the view between).
     by_character: tuple = ()
     whole_utterance: bool = False  # say-all hands the one paragraph on in one piece
+    # In the text: Shift+Right this many times, then Ctrl+X (which does nothing in the
+    # read-only text: no copy, and Orca says nothing of a cut) and Ctrl+C, which copies
+    # the selection, as Orca says.
+    select_and_copy: int = 0
 
 
 CASES = {
@@ -76,6 +91,22 @@ CASES = {
     # Say-all reads a long paragraph as one utterance, without a pause at its cut.
     "long_paragraph_said_whole": Case([CUT_PARAGRAPH.encode() + b", Words"], " Words",
                                       CUT_PARAGRAPH, reference=False, whole_utterance=True),
+    "selection_copied_not_cut": Case([b"Backup finished, Nightly backup"], " Nightly backup",
+                                     "Backup finished", select_and_copy=6),
+    "hebrew": Case([f"{HEBREW},{HEBREW}".encode()], HEBREW, HEBREW, select_and_copy=4),
+    "arabic": Case([f"{ARABIC},{ARABIC}".encode()], ARABIC, ARABIC, close_in_text=True),
+    # No title: named as GTK's own untitled dialog, which "read title" says.
+    "untitled": Case([b"Backup finished,"], "", "Backup finished"),
+    "untitled_hebrew": Case([f"{HEBREW},".encode()], "", HEBREW),
+    # An empty message is no Tab stop: Tab stays on OK.
+    "empty_message": Case([b", Nightly backup"], " Nightly backup", "", reference=False),
+    "empty_message_arabic": Case([f",{ARABIC}".encode()], ARABIC, "", reference=False),
+    # A title too long to announce whole: its leading words and a note that it goes on,
+    # in speech, on the braille line and for "read title".
+    "long_title": Case([f"Backup finished,{LONG_TITLE}".encode()], LONG_TITLE,
+                       "Backup finished"),
+    "long_title_arabic": Case([f"{ARABIC},{LONG_ARABIC_TITLE}".encode()], LONG_ARABIC_TITLE,
+                              ARABIC),
 }
 
 
@@ -112,7 +143,26 @@ class Listener:
     def expect(self, what, expected):
         expect_equal(f"what Orca said {what}", self.after(what, len(expected)), expected)
 
-    def key(self, key, expected):
+    def through_title(self, what, title):
+        """What Orca says until it has answered "read title" with title (the end of what
+        it had to say for the steps before)."""
+        *modifiers, last = READ_TITLE.split("+")
+        for modifier in modifiers:
+            run_tool("xdotool", "keydown", modifier)
+        run_tool("xdotool", "key", last)
+        try:
+            return self.until(what, title)
+        finally:
+            for modifier in modifiers:
+                run_tool("xdotool", "keyup", modifier)
+
+    def expect_quiet(self, what, title):
+        """Orca said nothing since the last step: "read title" then gets only the title
+        as its answer."""
+        expect_equal(f"what Orca said {what}, then for read title",
+                     self.through_title(what, title), [title])
+
+    def key(self, key, expected, what=None):
         """Presses key and expects what Orca says after it. A chord such as ctrl+Home has
         its modifiers held until Orca has spoken: Orca takes them from the last key event
         it saw, and after the modifier's release it would read Home alone (a character,
@@ -127,12 +177,22 @@ class Listener:
         finally:
             for modifier in modifiers:
                 run_tool("xdotool", "keyup", modifier)
-        self.expect(f"after {key}", expected)
+        self.expect(what or f"after {key}", expected)
 
 
-def as_announced(title):
-    """An alert's role and title as Orca announces them, with a full stop."""
-    return f"alert {title}" if title.endswith(".") else f"alert {title}."
+def with_full_stop(said):
+    return said if said.endswith((".", "?", "!", ":")) else said + "."
+
+
+def as_announced(name, message):
+    """The box's name, its role and its message as Orca announces them, in one
+    utterance with a full stop."""
+    return with_full_stop(" ".join([name, "dialog"] + ([message] if message else [])))
+
+
+def told_name(case):
+    """The box's name as it is announced: its title, an untitled box's GTK name."""
+    return case.title or UNTITLED
 
 
 def as_read_line(line):
@@ -200,6 +260,9 @@ def read_in_text(listener, box, text_node, case):
     if case.by_character:
         by_character(listener, box, text_node, case)
         return
+    if case.select_and_copy:
+        select_and_copy(listener, box, text_node, case)
+        return
     listener.key("Down", [as_read_line(lines[min(1, len(lines) - 1)])])
     listener.key("Up", [as_read_line(lines[0])])
     listener.key("ctrl+End", [as_read_line(lines[-1])])
@@ -210,6 +273,48 @@ def read_in_text(listener, box, text_node, case):
         say_all(listener, lines)
     if not case.close_in_text:
         listener.key("Tab", ["OK push button."])
+
+
+def clipboard():
+    """The clipboard's text, or None where it holds none."""
+    result = subprocess.run(["xclip", "-selection", "clipboard", "-o", "-t", "UTF8_STRING"],
+                            capture_output=True, timeout=10)
+    return result.stdout.decode() if result.returncode == 0 else None
+
+
+def select_and_copy(listener, box, text_node, case):
+    """Shift with the arrow that moves forward in the text's direction selects its
+    first characters; Ctrl+X then does nothing (the clipboard as it was, and Orca
+    quiet), and Ctrl+C copies them, as Orca says."""
+    forward = "Left" if is_right_to_left(case.text) else "Right"
+    count = case.select_and_copy
+    for _ in range(count):
+        run_tool("xdotool", "keydown", "shift")
+        run_tool("xdotool", "key", forward)
+        run_tool("xdotool", "keyup", "shift")
+    text = box.atspi.Text
+    wait_for(f"the first {count} characters to be selected", lambda: text.get_n_selections(
+        text_node) == 1 and text.get_selection(text_node, 0).end_offset == count)
+    listener.through_title("after the selection", told_name(case))
+    before = clipboard()
+    run_tool("xdotool", "keydown", "ctrl")
+    run_tool("xdotool", "key", "x")
+    run_tool("xdotool", "keyup", "ctrl")
+    listener.expect_quiet("after Ctrl+X in the read-only text", told_name(case))
+    expect_equal("the clipboard after Ctrl+X", clipboard(), before)
+    listener.key("ctrl+c", ["Copied selection to clipboard."])
+    wait_for("the selection on the clipboard", lambda: clipboard() == case.text[:count])
+    listener.key("Tab", ["OK push button."])
+
+
+def is_right_to_left(text):
+    """Whether the text's first strong letter is Hebrew or Arabic."""
+    for letter in text:
+        if "\u0590" <= letter <= "\u08ff":
+            return True
+        if letter.isalpha():
+            return False
+    return False
 
 
 def say_all(listener, lines):
@@ -259,16 +364,50 @@ def say_all_in_one(listener, text):
     listener.heard = len(listener.spoken())
 
 
-def expect_announced(said, case, gtk_message):
-    """The box as an alert with its title, its message as Orca reads GTK's alert's (or,
+def expect_announced(said, case, gtk_message, name):
+    """The box's name (its title), role and message as Orca reads GTK's alert's (or,
     cut, its leading lines and a pointer to the text), then the OK button."""
-    if case.reference:
+    if case.reference or not case.text:
         expect_equal("what Orca said for the box", said,
-                     [as_announced(case.title), gtk_message, "OK push button."])
+                     [as_announced(name, gtk_message or ""), "OK push button."])
         return
-    expect_equal("what Orca said for the box, but its message", [said[0], said[-1], len(said)],
-                 [as_announced(case.title), "OK push button.", 3])
-    expect_cut_message(said[1], case.text)
+    expect_equal("what Orca said for the box, but its message", [said[-1], len(said)],
+                 ["OK push button.", 2])
+    start = f"{name} dialog "
+    if not said[0].startswith(start):
+        fail(f"the box was announced as {said[0][:80]!r}, not starting with {start[:80]!r}")
+    expect_cut_message(said[0].removeprefix(start), case.text)
+
+
+def expect_brailled(listener, box):
+    """The braille line once the box has appeared: the application, the box's name, its
+    role, its message as announced, and the focused OK button."""
+    told = [box.window.get_name(), "dialog", box.window.get_description()]
+    expected = " ".join(["tellbox application"] + [part for part in told if part] +
+                        ["OK push button"])
+    lines = []
+
+    def shown():
+        lines[:] = listener.log.brailled()[-1:]
+        return lines == [expected]
+
+    try:
+        wait_for("the braille line to show the box", shown, ORCA_TIMEOUT)
+    except AssertionError:
+        fail(f"the braille line is {lines[-1][:160] if lines else None!r}..., expected "
+             f"{expected[:160]!r}... ({len(lines[-1]) if lines else 0} cells, "
+             f"expected {len(expected)})")
+
+
+def expect_told_title(listener, box, case):
+    """Orca's "read title" says the name the box was announced with: its title, or a
+    long one's leading part and a note that it goes on, or GTK's name of an untitled
+    dialog; never its message."""
+    name = box.window.get_name()
+    if case.title and len(case.title) > SPOKEN_MESSAGE_CHARS and \
+            not name.endswith(TITLE_GOES_ON):
+        fail(f"the long title is named {name[-80:]!r}")
+    listener.key(READ_TITLE, [name])
 
 
 def run_case(case, options, scratch):
@@ -297,13 +436,19 @@ def check_box(case, options, processes, env, scratch, listener):
     with open(os.path.join(scratch, "stderr"), "w+b") as stderr:
         tellbox, said = appear(listener, "for the box", lambda: processes.start(
             [options.program, *case.args], env=env, stdout=subprocess.DEVNULL, stderr=stderr))
-        expect_announced(said, case, gtk_message)
         box = Accessible(tellbox.pid)
         text_node = body_of(box)
         wait_for_text(box, text_node, case.text)
         expect_alert(box, case.title, case.text)
+        expect_announced(said, case, gtk_message, box.window.get_name())
         expect_equal("icons", len(box.with_role("ICON")), 1)
-        read_in_text(listener, box, text_node, case)
+        expect_brailled(listener, box)
+        expect_told_title(listener, box, case)
+        if case.text:
+            read_in_text(listener, box, text_node, case)
+        else:
+            run_tool("xdotool", "key", "Tab")
+            listener.expect_quiet("after Tab in a box with an empty message", told_name(case))
         run_tool("xdotool", "key", case.close)
         expect_quiet_ok(tellbox, stderr, f"tellbox still runs after {case.close}")
 

@@ -476,20 +476,22 @@ ORCA_TIMEOUT = 30.0  # for Orca to start, and to say what it has to
 
 
 class OrcaLog:
-    """What Orca says, read from its debug log: each SPEECH OUTPUT, and each piece of
-    text it hands the speech dispatcher (say-all speaks in pieces). The log is read as
-    it grows; Orca writes each record, over one or more lines, at once."""
+    """What Orca says, read from its debug log: each SPEECH OUTPUT, each piece of text
+    it hands the speech dispatcher (say-all speaks in pieces), and each BRAILLE LINE. The
+    log is read as it grows; Orca writes each record, over one or more lines, at once."""
 
     RECORD = re.compile(r"^\d\d:\d\d:\d\d\.\d+ - ", re.MULTILINE)
     CONTINUED = "\n" + " " * 18  # how a record's further lines are indented
     SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*)' ?\{'established'", re.DOTALL)
     HANDED_ON = re.compile(r"SPEECH DISPATCHER: Speaking '(.*)' ?\n", re.DOTALL)
+    BRAILLED = re.compile(r"BRAILLE LINE:  '(.*)'\n", re.DOTALL)
 
     def __init__(self, path):
         self.path = path
         self.read_to = 0
         self.tail = ""  # from the start of the last record read, which may go on
-        self.said = {self.SPOKEN: [], self.HANDED_ON: []}  # from the records before it
+        # from the records before it
+        self.said = {self.SPOKEN: [], self.HANDED_ON: [], self.BRAILLED: []}
 
     def found(self, pattern):
         """What pattern's group matches in each record so far."""
@@ -512,6 +514,10 @@ class OrcaLog:
     def spoken(self):
         """The utterances, in order."""
         return self.found(self.SPOKEN)
+
+    def brailled(self):
+        """Each line Orca puts on the braille display, in order."""
+        return self.found(self.BRAILLED)
 
     def handed_on(self):
         """The text of each piece handed to the speech dispatcher, in order."""
@@ -681,27 +687,41 @@ def body_of(box):
     fail("the box shows no text outside its buttons")
 
 
-SPOKEN_MESSAGE_CHARS = 2000  # of a message, at most, in the alert's description
+# Characters of a message, at most, in the box's description; of a title, in its name.
+SPOKEN_MESSAGE_CHARS = 2000
 MESSAGE_GOES_ON = "The message goes on: Tab to its text to read all of it."
+TITLE_GOES_ON = "The title goes on: Ctrl+C copies all of it."
+UNTITLED = "Information"  # an untitled box's name, as GTK's own untitled dialog's (in English)
+
+
+def expect_told(what, told, text, goes_on):
+    """told is the whole text, or for a longer one than SPOKEN_MESSAGE_CHARS its leading
+    whole lines (or words), at least half of what the limit holds but blanks, and then
+    goes_on."""
+    if len(text) <= SPOKEN_MESSAGE_CHARS:
+        expect_equal(what, told, text)
+        return
+    part = told.removesuffix(goes_on).removesuffix("\n")
+    least = len(text[:SPOKEN_MESSAGE_CHARS].rstrip()) // 2
+    if part == told or not text.startswith(part) or \
+            not least <= len(part) <= SPOKEN_MESSAGE_CHARS:
+        fail(f"the long {what} is {told[:60]!r}...{told[-60:]!r}")
 
 
 def expect_alert(box, title, text):
-    """The box is an alert named by its title, described by its message as a screen
-    reader announces it (the whole message, or a long one's leading part and a note that
-    it goes on), with its icon, if any, named Information."""
-    if box.window.get_role() != box.atspi.Role.ALERT:
-        fail(f"the window's role is {box.window.get_role_name()}, not alert")
-    expect_equal("accessible name", box.window.get_name(), title)
+    """The box is a dialog named by its title, described by its message as a screen
+    reader announces them (the whole of each, or a long one's leading part and a note
+    that it goes on; an untitled box by GTK's own name of an untitled information
+    dialog), with its icon, if any, named Information."""
+    if box.window.get_role() != box.atspi.Role.DIALOG:
+        fail(f"the window's role is {box.window.get_role_name()}, not dialog")
     description = box.window.get_description()
-    if len(text) <= SPOKEN_MESSAGE_CHARS:
-        expect_equal("accessible description", description, text)
-    else:
-        # Whole lines (or words), at least half of what the limit holds but blanks.
-        part = description.removesuffix(MESSAGE_GOES_ON).removesuffix("\n")
-        least = len(text[:SPOKEN_MESSAGE_CHARS].rstrip()) // 2
-        if part == description or not text.startswith(part) or \
-                not least <= len(part) <= SPOKEN_MESSAGE_CHARS:
-            fail(f"the long message is described as {description[:60]!r}...{description[-60:]!r}")
+    expect_told("accessible description", description, text, MESSAGE_GOES_ON)
+    name = box.window.get_name()
+    if title:
+        expect_told("accessible name", name, title, TITLE_GOES_ON)
+    elif not name or name == description:  # the locale's own word for Information
+        fail(f"the untitled box is named {name[:60]!r}")
     names = [icon.get_name() for icon in box.with_role("ICON")]
     if any(name != "Information" for name in names):
         fail(f"the icons are named {names}")

@@ -1,5 +1,5 @@
-// What the Linux box's alert says of its message: the whole message, or for a long one
-// its leading part, cut where a sentence or word may end, and a pointer to the text.
+// What the Linux box tells screen readers of its message and title: the whole of each, or for a
+// long one its leading part, cut where a sentence or word may end, and a pointer on.
 #include "box_access.h"
 
 #include "case_name.h"
@@ -67,5 +67,34 @@ TEST_P(SpokenMessageTest, SpeaksWholeOrLeadingPart)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SpokenMessageTest, testing::ValuesIn(kCases), CaseName());
+
+// The title is told as the message is, with its own pointer; an untitled box is named
+// as GTK's own untitled information dialog (in the tests' C locale, in English).
+const std::string kTitleOn = std::string("\n") + kTitleGoesOn;
+const Case kTitles[] = {
+    {"ShortWhole", "Nightly backup", "Nightly backup"},
+    {"UntitledNamedAsGtkDoes", "", "Information"},
+    {"BlankKept", " ", " "},
+    {"AtTheLimitWhole", kFull, kFull},
+    {"LongCutAtABlank", std::string(1990, 'x') + " words that go on and on",
+     std::string(1990, 'x') + " words" + kTitleOn},
+    {"NoBreakCutAtTheLimit", kFull + "y", kFull + kTitleOn},
+    // Hebrew, two bytes a letter: cut after whole characters, at the last blank.
+    {"HebrewCutAtABlank", Repeated("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D ", 500),
+     Repeated("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D ", 399) + "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D" +
+         kTitleOn},
+};
+
+class SpokenTitleTest : public testing::TestWithParam<Case>
+{
+};
+
+TEST_P(SpokenTitleTest, NamesWholeOrLeadingPart)
+{
+    const Case &c = GetParam();
+    EXPECT_EQ(SpokenTitle(c.message.c_str()), c.spoken);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpokenTitleTest, testing::ValuesIn(kTitles), CaseName());
 
 } // namespace

@@ -22,33 +22,50 @@ static size_t SpokenEnd(const char *message, size_t limit)
     return limit;
 }
 
-// Built by appending, which libstdc++ does in its own (fortified) code, and returned
-// as it is (a copy would be an inline memcpy).
-std::string SpokenMessage(const char *message)
+// The leading part of text that holds at most kSpokenChars characters, cut at a line
+// break or a blank, then goesOn (alone, where that part is blank); or the whole text,
+// where it is short enough. Built by appending, which libstdc++ does in its own
+// (fortified) code, and returned as it is (a copy would be an inline memcpy).
+static std::string SpokenPart(const char *text, const char *goesOn)
 {
-    const char *limit = message;
-    for (int count = 0; *limit != '\0' && count < kSpokenMessageChars; ++count)
+    const char *limit = text;
+    for (int count = 0; *limit != '\0' && count < kSpokenChars; ++count)
         limit = g_utf8_next_char(limit);
     std::string spoken;
     if (*limit == '\0') // short enough to be spoken whole
     {
-        spoken.append(message);
+        spoken.append(text);
         return spoken;
     }
-    spoken.append(message, SpokenEnd(message, static_cast<size_t>(limit - message)));
+    spoken.append(text, SpokenEnd(text, static_cast<size_t>(limit - text)));
     while (!spoken.empty() && strchr("\r\n \t", spoken.back()) != nullptr)
         spoken.pop_back();
     if (!spoken.empty()) spoken.append("\n");
-    spoken.append(kMessageGoesOn);
+    spoken.append(goesOn);
     return spoken;
 }
 
-void PresentAsAlert(GtkWidget *window, const char *title, const char *message)
+std::string SpokenMessage(const char *message)
+{
+    return SpokenPart(message, kMessageGoesOn);
+}
+
+std::string SpokenTitle(const char *title)
+{
+    // Untitled, the box is named as GTK's own untitled information dialog is, in the
+    // same words of GTK's own catalog, so that it is never named by its message.
+    if (*title == '\0') return g_dgettext("gtk30", "Information");
+    return SpokenPart(title, kTitleGoesOn);
+}
+
+void PresentAsDialog(GtkWidget *window, const char *title, const char *message)
 {
     AtkObject *accessible = gtk_widget_get_accessible(window);
-    atk_object_set_role(accessible, ATK_ROLE_ALERT);
-    // Screen readers announce a window by its accessible name: the title, even an empty one.
-    atk_object_set_name(accessible, title);
+    // A dialog rather than an alert: Orca puts a dialog's description on the braille line
+    // with its name, as it does for zenity's boxes, and an alert's name alone.
+    atk_object_set_role(accessible, ATK_ROLE_DIALOG);
+    // Screen readers announce a window by its accessible name, and read it as the title.
+    atk_object_set_name(accessible, SpokenTitle(title).c_str());
     atk_object_set_description(accessible, SpokenMessage(message).c_str());
 }
 

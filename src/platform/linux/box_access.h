@@ -1,25 +1,32 @@
-// What a screen reader is told about the box: the window is an alert named by its
-// title, described by its message, so that the reader announces role, title, message
-// and then the focused OK button; the information icon is named; the text can be read
-// line by line with a caret.
+// What a screen reader is told about the box: the window is a dialog named by its
+// title, described by its message, so that the reader announces title, role and
+// message (and shows them on the braille line) and then the focused OK button; the
+// information icon is named; the text can be read line by line with a caret.
 #pragma once
 
 #include <gtk/gtk.h>
 
 #include <string>
 
-// Characters of the message an alert's description holds at most: about two minutes
-// of speech at a screen reader's usual rate. A longer message is described by its
-// leading part, cut at a line break (or else a blank) and followed by kMessageGoesOn
-// (alone, where that part is blank).
-inline constexpr int kSpokenMessageChars = 2000;
+// Characters of the message the dialog's description holds at most, and of the title
+// its name holds: about two minutes of speech at a screen reader's usual rate each. A longer
+// one is told by its leading part, cut at a line break (or else a blank) and followed
+// by kMessageGoesOn or kTitleGoesOn (alone, where that part is blank).
+inline constexpr int kSpokenChars = 2000;
+inline constexpr int kSpokenMessageChars = kSpokenChars;
 inline constexpr char kMessageGoesOn[] = "The message goes on: Tab to its text to read all of it.";
+inline constexpr char kTitleGoesOn[] = "The title goes on: Ctrl+C copies all of it.";
 
 // The description announced with the box: the whole UTF-8 message, or its leading part.
 std::string SpokenMessage(const char *message);
 
-// The window as an alert with the title as its name and the message as its description.
-void PresentAsAlert(GtkWidget *window, const char *title, const char *message);
+// The name announced with the box, which a screen reader reads as its title: the whole
+// UTF-8 title or its leading part; for an empty title, GTK's own name of an untitled
+// information dialog ("Information", in the locale's language).
+std::string SpokenTitle(const char *title);
+
+// The window as a dialog with the title as its name and the message as its description.
+void PresentAsDialog(GtkWidget *window, const char *title, const char *message);
 
 // The information icon's name, as screen readers speak it.
 void NameInformationIcon(GtkWidget *icon);

@@ -31,6 +31,7 @@
 
 #include <string.h>
 
+#include <initializer_list>
 #include <string>
 
 // OK as GTK's own message dialog labels it in the user's language, with its mnemonic
@@ -119,7 +120,7 @@ static GtkWidget *NewBoxWindow(const Box *box)
     g_signal_connect(window, "realize", G_CALLBACK(OfferOnlyClosing), nullptr);
     // Placed where its client area goes, whatever the frame: see RunBox.
     if (box->facts.x11) gtk_window_set_gravity(shown, GDK_GRAVITY_STATIC);
-    PresentAsAlert(window, box->title, box->text);
+    PresentAsDialog(window, box->title, box->text);
     return window;
 }
 
@@ -277,6 +278,15 @@ static void OnCopyInView(GtkTextView *view, gpointer data)
     CopyBox(static_cast<Box *>(data));
 }
 
+// Cut (Ctrl+X, Shift+Delete) does nothing in the read-only text, as in the selectable
+// label that holds the message of GTK's own message dialogs: GTK's read-only text view
+// (and entry) would copy, and a screen reader would then say that the selection was cut
+// from a text that cannot change.
+static void OnCutInView(GtkTextView *view, gpointer)
+{
+    g_signal_stop_emission_by_name(view, "cut-clipboard");
+}
+
 // Runs before the focused widget sees the key, so Enter closes the box even while the
 // text has the focus; a held key reaches nothing.
 static gboolean OnKey(GtkWidget *, GdkEventKey *key, gpointer data)
@@ -357,6 +367,10 @@ static void BuildBox(Box *box)
     GtkWidget *scrolled = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scrolled), FALSE);
     gtk_container_add(GTK_CONTAINER(scrolled), view);
+    // An empty message is nothing to read: Tab stops neither at the text nor around it.
+    if (*box->text == '\0')
+        for (GtkWidget *part : {view, scrolled})
+            gtk_widget_set_can_focus(part, FALSE);
     GtkWidget *layout = NewLayout(icon, scrolled, button);
     gtk_container_add(GTK_CONTAINER(box->window), layout);
 
@@ -409,6 +423,7 @@ static void BuildBox(Box *box)
     KeepBound(bound, view);
 
     g_signal_connect(view, "copy-clipboard", G_CALLBACK(OnCopyInView), box);
+    g_signal_connect(view, "cut-clipboard", G_CALLBACK(OnCutInView), nullptr);
     g_signal_connect(box->window, "key-press-event", G_CALLBACK(OnKey), box);
     g_signal_connect(box->window, "key-release-event", G_CALLBACK(OnKey), box);
     WatchKeysDown(&box->held, gtk_widget_get_window(box->window));
