@@ -45,9 +45,19 @@ static std::string SpokenPart(const char *text, const char *goesOn)
     return spoken;
 }
 
+// note in the user's language, in UTF-8 as screen readers take it: the catalogs answer in
+// the locale's character set, the one that stderr is written in.
+static std::string InLanguage(const char *note)
+{
+    gchar *utf8 = g_locale_to_utf8(OwnWords(note), -1, nullptr, nullptr, nullptr);
+    std::string words(utf8 != nullptr ? utf8 : note);
+    g_free(utf8);
+    return words;
+}
+
 std::string SpokenMessage(const char *message)
 {
-    return SpokenPart(message, kMessageGoesOn);
+    return SpokenPart(message, InLanguage(kMessageGoesOn).c_str());
 }
 
 std::string SpokenTitle(const char *title)
@@ -55,7 +65,7 @@ std::string SpokenTitle(const char *title)
     // Untitled, the box is named as GTK's own untitled information dialog is, in the
     // same words of GTK's own catalog, so that it is never named by its message.
     if (*title == '\0') return g_dgettext("gtk30", "Information");
-    return SpokenPart(title, kTitleGoesOn);
+    return SpokenPart(title, InLanguage(kTitleGoesOn).c_str());
 }
 
 void PresentAsDialog(GtkWidget *window, const char *title, const char *message)

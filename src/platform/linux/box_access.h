@@ -4,6 +4,8 @@
 // information icon is named; the text can be read line by line with a caret.
 #pragma once
 
+#include "own_words.h"
+
 #include <gtk/gtk.h>
 
 #include <string>
@@ -11,11 +13,16 @@
 // Characters of the message the dialog's description holds at most, and of the title
 // its name holds: about two minutes of speech at a screen reader's usual rate each. A longer
 // one is told by its leading part, cut at a line break (or else a blank) and followed
-// by kMessageGoesOn or kTitleGoesOn (alone, where that part is blank).
+// by kMessageGoesOn or kTitleGoesOn in the user's language (alone, where that part is
+// blank).
 inline constexpr int kSpokenChars = 2000;
 inline constexpr int kSpokenMessageChars = kSpokenChars;
-inline constexpr char kMessageGoesOn[] = "The message goes on: Tab to its text to read all of it.";
-inline constexpr char kTitleGoesOn[] = "The title goes on: Ctrl+C copies all of it.";
+// TRANSLATORS: spoken by a screen reader after the leading part of a long message; Tab
+// is the key that moves into the message's text.
+inline constexpr char kMessageGoesOn[] = N_("The message goes on: Tab to its text to read all of it.");
+// TRANSLATORS: spoken by a screen reader after the leading part of a long title; Ctrl+C
+// is the key that copies the box, its whole title included (as the keyboard names it).
+inline constexpr char kTitleGoesOn[] = N_("The title goes on: Ctrl+C copies all of it.");
 
 // The description announced with the box: the whole UTF-8 message, or its leading part.
 std::string SpokenMessage(const char *message);
