@@ -18,7 +18,7 @@ pointer) one box is answered through its OK button's accessible action, with not
 on stderr. A desktop that is not installed is skipped (status 77) with the reason.
 
     desktops_test.py --list
-    desktops_test.py --program PATH --request-close PATH DESKTOP
+    desktops_test.py --program PATH --request-close PATH --key-watch PATH DESKTOP
 """
 
 import difflib
@@ -353,6 +353,82 @@ def box_on_x11(name, desktop, program, request_close, scratch, titles=TITLES):
             read_title_until_whole(title, x11_title_shooter(window), scratch)
             answer_x11(index, window, request_close)
             expect_quiet_ok(process, stderr, f"{name}: the box of {title.strip()!r} stayed open")
+
+
+# ---- a key held down from before the box, repeated by the X server itself -------
+
+KEY_WATCH = "key_watch"  # the helper that prints the key presses reaching a window
+
+
+def watch_keys(processes, window, scratch, name):
+    """key_watch on window and its children (the keys reach every client that asks for
+    them on the window that has the focus: GTK's is a child of its window, which it
+    gives the focus when the window manager offers it); a function that counts the X
+    server's repeats of Return there so far."""
+    children = re.findall(r"^\s+(0x[0-9a-f]+)", run_tool("xwininfo", "-children", "-id",
+                                                          window).decode(), re.M)
+    paths = []
+    for watched in (window, *children):
+        paths.append(os.path.join(scratch, f"keys-{name}-{watched}.log"))
+        with open(paths[-1], "w+b") as log:
+            processes.start([KEY_WATCH, watched], stdin=subprocess.DEVNULL, stdout=log,
+                            stderr=subprocess.STDOUT)
+            wait_for(f"key_watch on the {name}", lambda: os.path.getsize(paths[-1]) > 0)
+            log.seek(0)
+            expect_equal("key_watch's first line", log.readline(), b"watching\n")
+
+    def repeats():
+        count = 0
+        for path in paths:
+            with open(path, "rb") as log:
+                count += log.read().split(b"\n").count(b"repeat 36")
+        return count
+    return repeats
+
+
+REPEATS = 3  # the server's repeats of the held Enter to see before judging
+
+
+def held_enter(repeating_first):
+    """Enter pressed in the focused window before the box opens and held down, with the
+    server's own repeat (no xset r off; with repeating_first, the box starts once it
+    repeats there): the box gets the focus and the repeats, and stays open; once Enter is
+    released it copies itself on Ctrl+C (it has handled every key before) and a new
+    Enter answers it."""
+    def run(name, desktop, program, request_close, scratch):
+        with Processes() as processes:
+            env = desktop.start(processes, scratch)
+            before = hex(active_window())
+            run_tool("xdotool", "keydown", "Return")
+            try:
+                if repeating_first:
+                    repeats = watch_keys(processes, before, scratch, "before")
+                    wait_for("Enter's repeats in the window before the box",
+                             lambda: repeats() >= REPEATS)
+                process, stderr = start_box(processes, program, TITLES[0], scratch, env)
+                window, _ = wait_for_window(process, "tellbox")
+                check_focused(window, TITLES[0])
+                repeats = watch_keys(processes, window, scratch, "box")
+
+                def repeated():
+                    if process.poll() is not None:
+                        fail(f"tellbox ended with {process.returncode} on the held Enter")
+                    return repeats() >= REPEATS
+                wait_for("Enter's repeats in the box", repeated)
+            finally:
+                run_tool("xdotool", "keyup", "Return")
+            run_tool("xdotool", "key", "ctrl+c")
+
+            def copied():
+                if process.poll() is not None:
+                    fail(f"tellbox ended with {process.returncode} before its copy")
+                clip = subprocess.run(["xclip", "-selection", "clipboard", "-o"], env=env,
+                                      capture_output=True, timeout=START_TIMEOUT).stdout
+                return TITLES[0].encode() in clip and TEXT.encode() in clip
+            wait_for("the box to copy itself after the held Enter", copied, SETTLE_TIMEOUT)
+            run_tool("xdotool", "key", "Return")
+            expect_quiet_ok(process, stderr, f"{name}: a new Enter left the box open")
+    return run
 
 
 # ---- small screens, and work areas bounded by docks ------------------------------
@@ -1404,6 +1480,14 @@ MORE_X11_DESKTOPS = {
 MORE_X11_DESKTOPS["openbox_title_font_12_pt_bold"] = Desktop(
     ("openbox",), window_manager(["openbox", "--config-file", "{config}"], config=OPENBOX_12_PT),
     short_titles_on_x11)
+# Enter held down from before the box, repeated by the X server: before the box opens,
+# and repeating already as it starts.
+for name, needs, start in (("openbox", ("openbox",), (["openbox"],)),
+                           ("mutter_x11", ("mutter",), (["mutter", "--x11"],)),
+                           ("i3", ("i3", "i3-msg"), (["i3", "-c", "{config}"], None, I3_CONFIG))):
+    for suffix, repeating_first in (("", False), ("_repeating", True)):
+        MORE_X11_DESKTOPS[f"{name}_held_enter{suffix}"] = Desktop(
+            (*needs, "xclip"), window_manager(*start), held_enter(repeating_first))
 MORE_X11_DESKTOPS["kwin_x11_focus_stealing_high"] = Desktop(
     ("kwin_x11",), with_home_files(window_manager(*KWIN), {"kwinrc": KWIN_HIGH}),
     box_behind_at_high)
@@ -1462,10 +1546,13 @@ def missing_programs(desktop):
 def main():
     parsed = driver_options("Runs the Linux tellbox on one desktop of the table.", DESKTOPS,
                             {"program": "the tellbox to run",
-                             "request-close": "the request_close helper"})
+                             "request-close": "the request_close helper",
+                             "key-watch": "the key_watch helper"})
     if parsed is None:
         return 0
     options, desktops = parsed
+    global KEY_WATCH
+    KEY_WATCH = options.key_watch
     desktop = desktops[options.case]
     missing = missing_programs(desktop)
     if missing:
