@@ -24,6 +24,7 @@ the display down under a window manager that never tells the frame.
 
 import os
 import re
+import resource
 import secrets
 import signal
 import subprocess
@@ -831,12 +832,16 @@ class HostileStart:
     after the server's reads-th chunk (from the 2nd: cut at the first, the setup reply may
     never arrive, and then the display was never opened, as tellbox says); "refused":
     the connection relayed by a proxy that answers the box's first CreatePixmap with
-    BadAlloc, as an X server out of memory would. tellbox ends by itself with status 1
+    BadAlloc, as an X server out of memory would; "few_files": RLIMIT_NOFILE at files,
+    too few file descriptors for GTK. tellbox ends by itself with status 1
     and line
-    alone on stderr (having waited endings.DISPLAY_WAIT seconds, for a stopped Xvfb)."""
+    alone on stderr (having waited endings.DISPLAY_WAIT seconds, for a stopped Xvfb), or
+    with others, last and once (a library's own lines come first)."""
     how: str
     line: bytes
     reads: int = 0
+    files: int = 0
+    others: bool = False
 
 
 @dataclass(frozen=True)
@@ -882,6 +887,10 @@ HOSTILE = {
                                                                  reads)
        for reads in (2, 5, 6, 12, 20, 40, 58)},
     "x_error_says_what_failed": HostileStart("refused", X_ERROR_LINE),
+    # GLib would abort (SIGTRAP, status 133) where a GWakeup's pipe cannot be had.
+    **{f"open_files_limit_{files}": HostileStart("few_files", endings.TOO_MANY_FILES,
+                                                 files=files, others=True)
+       for files in (4, 5, 6)},
     "stderr_closed_with_debug_output": HostileShow("stderr_closed"),
     "gdk_scale_1000": HostileShow("scale_1000"),
     "sigalrm_while_shown": HostileShow("sigalrm"),
@@ -1407,6 +1416,9 @@ def run_hostile_start(case, options, scratch):
             proxy = XProxy(x_socket_of(env)).__enter__()
             proxy.refuse(BAD_ALLOC, X_CREATE_PIXMAP)
             env = {**env, "DISPLAY": proxy.display}
+        elif case.how == "few_files":
+            extra = {"preexec_fn": lambda: resource.setrlimit(resource.RLIMIT_NOFILE,
+                                                              (case.files, case.files))}
         else:
             fail(f"unknown start: {case.how}")
         started = time.monotonic()
@@ -1422,7 +1434,10 @@ def run_hostile_start(case, options, scratch):
             if proxy:
                 proxy.__exit__(None, None, None)
         waited = time.monotonic() - started
-    expect_equal("exit status, stdout and stderr", (result.returncode, result.stdout, result.stderr),
+    stderr = result.stderr
+    if case.others and stderr.endswith(case.line) and stderr.count(case.line) == 1:
+        stderr = case.line
+    expect_equal("exit status, stdout and stderr", (result.returncode, result.stdout, stderr),
                  (1, b"", case.line))
     if waits and waited < endings.DISPLAY_WAIT - 1:
         fail(f"tellbox gave up after {waited:.1f} s, not {endings.DISPLAY_WAIT}")

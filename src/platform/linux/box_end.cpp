@@ -21,6 +21,8 @@ static const EndLine kLines[] = {
     {BoxEnd::DisplayError, "tellbox: the X server refused a request of the box\n"},
     {BoxEnd::LostCompositor, "tellbox: lost the connection to the Wayland compositor\n"},
     {BoxEnd::WindowDestroyed, "tellbox: the box's window was destroyed before it was answered\n"},
+    {BoxEnd::TooManyFiles,
+     "tellbox: too many open files to show the box: raise the limit (ulimit -n)\n"},
 };
 
 static_assert(kDisplayWaitSeconds == 60, "the line for BoxEnd::DisplaySilent names the wait");

@@ -13,6 +13,7 @@ enum class BoxEnd
     DisplayError,    // the X server refused one of the box's requests
     LostCompositor,  // the Wayland compositor went away
     WindowDestroyed, // another client destroyed the window before it was answered
+    TooManyFiles,    // no file descriptor left for what GTK opens (RLIMIT_NOFILE)
 };
 
 // How long the display may take from the start until the box's window is on it: a

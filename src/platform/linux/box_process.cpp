@@ -5,6 +5,7 @@
 #include "box_end.h"
 
 #include <X11/Xlib.h>
+#include <errno.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <stdio.h>
@@ -34,6 +35,13 @@ static const char kNoSeat[] = "gdk_seat_get_keyboard: assertion";
 // cannot be had (under a limit on the address space, its stack is what fails).
 static const char kFailedAllocation[] = "failed to allocate";
 static const char kFailedThread[] = "creating thread ";
+
+// GLib's errors, after which it aborts, end with strerror's words; where it ran out of
+// file descriptors (a GWakeup's pipe, under a low RLIMIT_NOFILE), those of EMFILE.
+static bool SaysTooManyFiles(const char *message)
+{
+    return strstr(message, g_strerror(EMFILE)) != nullptr;
+}
 
 // What GDK's X11 backend logs (as debug output) as it ends the process on a lost
 // connection, from the handler it sets while it opens the display; and how it begins
@@ -87,8 +95,8 @@ static std::string XErrorOf(const char *message)
 // GTK's notes and most of its warnings (no accessibility bus, no MIME database, ...) are
 // nothing the box's caller can act on. Critical faults reach stderr, and so do faults
 // in a theme's CSS, and debug output where G_MESSAGES_DEBUG asks for it (GLib's own
-// writer decides); a lost compositor or X server, an X error and a failed allocation
-// are told in a line of our own.
+// writer decides); a lost compositor or X server, an X error, a failed allocation and
+// no file descriptor left are told in a line of our own.
 static GLogWriterOutput FilterLog(GLogLevelFlags level, const GLogField *fields, gsize count,
                                   gpointer data)
 {
@@ -98,6 +106,8 @@ static GLogWriterOutput FilterLog(GLogLevelFlags level, const GLogField *fields,
         (strstr(message, kFailedAllocation) != nullptr ||
          (strcmp(domain, "GLib") == 0 && g_str_has_prefix(message, kFailedThread))))
         EndProcess(BoxEnd::OutOfMemory); // before GLib aborts
+    if ((level & G_LOG_LEVEL_ERROR) != 0 && SaysTooManyFiles(message))
+        EndProcess(BoxEnd::TooManyFiles); // before GLib aborts
     if (strcmp(domain, "Gdk") == 0 && strstr(message, kLostXConnection) != nullptr)
         EndProcess(BoxEnd::LostDisplay); // as GDK would, with status 1
     if (strcmp(domain, "Gdk") == 0 && strstr(message, kXError) != nullptr)
@@ -135,6 +145,8 @@ void PrepareProcess()
 
 BoxEnd WhyNoDisplay()
 {
+    // Xlib's socket, or the Wayland one, could not be had.
+    if (errno == EMFILE || errno == ENFILE) return BoxEnd::TooManyFiles;
     const char *x = g_getenv("DISPLAY"), *wayland = g_getenv("WAYLAND_DISPLAY");
     const bool named = (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
     return named ? BoxEnd::DisplayRefused : BoxEnd::NoDisplay;
