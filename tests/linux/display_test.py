@@ -849,7 +849,9 @@ class HostileShow:
     """A box shown despite a hostile caller or display, "how" of them: "stderr_closed":
     started with stderr closed and G_MESSAGES_DEBUG=all (nothing may be written into the
     X connection); "scale_1000": at GDK_SCALE=1000 (which leaves the screen not one of
-    GTK's pixels; the box brings it down to 12), answered with Return; "sigalrm":
+    GTK's pixels; the box brings it down to 12), answered with Return; "scale_minus_1":
+    at GDK_SCALE=-1, which GDK would take as it is (a 1x1 window, pixman's lines on
+    stderr), taken as 1; "sigalrm":
     SIGALRM from someone else while the box is on the screen, which ends it as the
     signal would end any program, and says nothing of a display that does not answer;
     "slow_frame": a display slowed by delay seconds each way, under a window manager
@@ -893,6 +895,7 @@ HOSTILE = {
        for files in (4, 5, 6)},
     "stderr_closed_with_debug_output": HostileShow("stderr_closed"),
     "gdk_scale_1000": HostileShow("scale_1000"),
+    "gdk_scale_minus_1": HostileShow("scale_minus_1"),
     "sigalrm_while_shown": HostileShow("sigalrm"),
     "slow_display_frame_wait_bounded": HostileShow("slow_frame", delay=0.02),
     "untitled_frame_ends_the_frame_wait": HostileShow("untitled_frame"),
@@ -1453,6 +1456,8 @@ def run_hostile_show(case, options, scratch):
             command = ["sh", "-c", 'exec "$0" "$@" 2>&-', *command]
         elif case.how == "scale_1000":
             env = {**env, "GDK_SCALE": "1000"}
+        elif case.how == "scale_minus_1":
+            env = {**env, "GDK_SCALE": "-1"}
         elif case.how == "untitled_frame":
             manager = start_silent_manager(processes, env, options.silent_frame_manager,
                                            "--untitled")
@@ -1468,6 +1473,11 @@ def run_hostile_show(case, options, scratch):
             window, _ = wait_for_window(tellbox, "tellbox")
             if case.how == "stderr_closed":
                 expect_equal("stderr", os.readlink(f"/proc/{tellbox.pid}/fd/2"), "/dev/null")
+            if case.how == "scale_minus_1":
+                size = re.findall(r"(Width|Height): (\d+)",
+                                  run_tool("xwininfo", "-id", window).decode())
+                if any(int(value) < 50 for _, value in size):
+                    fail(f"the box's window is {size}")
             if manager:
                 asked = read_manager_line(manager, "request")
                 ended = read_manager_line(manager, "destroy")

@@ -137,6 +137,11 @@ void PrepareProcess()
     // A box draws nothing with OpenGL, yet GDK's X11 backend would load and probe the
     // GL driver while it opens the display: by far the largest part of the start-up.
     g_setenv("GDK_GL", "disable", TRUE);
+    // GDK reads GDK_SCALE as a number and takes 0 (or no number) for 1, but a negative
+    // one as it is: GDK_SCALE=-1 gave a window of 1x1 and pixman's lines of invalid
+    // rectangles on stderr. A negative one is taken as 0 is.
+    const char *scale = g_getenv("GDK_SCALE");
+    if (scale != nullptr && atol(scale) < 0) g_setenv("GDK_SCALE", "1", TRUE);
     // Pango sets up fontconfig (reading its configuration and font caches) on a thread
     // of its own once its font map exists; made before GTK opens the display, it is
     // ready by the time the first text is measured.
