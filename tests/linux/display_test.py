@@ -330,6 +330,11 @@ class HandedOver(Copied):
     answers it runs: the window goes at once, and the process ends within HANDOVER_WAIT
     with status 0."""
 
+    # During the handover, once the window has gone from the screen: "destroy", the
+    # window destroyed by another client; "kill", the box's connection killed (xdotool
+    # windowkill). The answer stands all the same.
+    during: str = ""
+
     def end(self, window, button, box, request_close, processes, tellbox, stderr):
         manager = processes.start(["/usr/bin/python3", "-c", SILENT_CLIPBOARD_MANAGER],
                                   stdout=subprocess.PIPE)
@@ -338,6 +343,12 @@ class HandedOver(Copied):
         close_box(self.close, window, button, box, request_close)
         wait_for("the window to go", lambda: visible_window_of(tellbox.pid) is None,
                  HANDOVER_WAIT)
+        if self.during == "destroy":
+            run_tool(request_close, "--destroy", window)
+        elif self.during == "kill":
+            run_tool("xdotool", "windowkill", window)
+        elif self.during:
+            fail(f"unknown handover's end: {self.during}")
         expect_quiet_ok(tellbox, stderr, f"tellbox still runs {EXIT_TIMEOUT} s after {self.close}")
         waited = time.monotonic() - started
         if waited > HANDOVER_WAIT:
@@ -707,6 +718,10 @@ COPIED = {
                                       key="ctrl+Arabic_hamzaonwaw", layouts="ara"),
     # A clipboard manager that never answers the handover holds the box's end a second.
     "copy_handed_to_a_silent_manager": HandedOver(COPIED_ARGS, b" Menu & more", COPIED_TEXT),
+    # The end does not begin again when the window is destroyed during the handover.
+    **{f"copy_handed_over_window_{how}ed": HandedOver(COPIED_ARGS, b" Menu & more", COPIED_TEXT,
+                                                      during=how)
+       for how in ("destroy", "kill")},
     # The tail of a long text goes in once, however often the box is shown.
     "long_text_shown_again": Copied([LOG_2000.encode() + b", Log"], b" Log", LOG_2000,
                                     key="ctrl+c", shown_again=2),

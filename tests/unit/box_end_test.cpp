@@ -151,4 +151,24 @@ TEST(BoxEndDeathTest, NoFileDescriptorLeftSaysSo)
         testing::ExitedWithCode(1),
         "^tellbox: too many open files to show the box: raise the limit \\(ulimit -n\\)\n$");
 }
+
+// The end begun stands: an answer whose copy is being handed over ends with 0 though the
+// display is lost meanwhile; a window destroyed elsewhere ends as that, said once.
+TEST(BoxEndDeathTest, TheEndBegunStands)
+{
+    EXPECT_EXIT(
+        {
+            EXPECT_TRUE(BeginEnd(BoxEnd::Answered));
+            EXPECT_FALSE(BeginEnd(BoxEnd::WindowDestroyed));
+            EndProcess(BoxEnd::LostDisplay);
+        },
+        testing::ExitedWithCode(0), "^$");
+    EXPECT_EXIT(
+        {
+            BeginEnd(BoxEnd::WindowDestroyed);
+            EndProcess(BoxEnd::DisplayError, "BadWindow");
+        },
+        testing::ExitedWithCode(1),
+        "^tellbox: the box's window was destroyed before it was answered\n$");
+}
 } // namespace

@@ -1,6 +1,7 @@
 // The one line each way a box can end leaves on stderr.
 #include "box_end.h"
 
+#include <signal.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -55,8 +56,28 @@ int ExitStatusFor(BoxEnd end)
     return end == BoxEnd::Answered ? 0 : 1;
 }
 
+// The end begun, plus one; 0 while none has begun. Read in signal handlers.
+static volatile sig_atomic_t begun = 0;
+
+bool BeginEnd(BoxEnd end)
+{
+    if (begun != 0) return false;
+    begun = static_cast<sig_atomic_t>(static_cast<int>(end) + 1);
+    return true;
+}
+
+bool EndHasBegun()
+{
+    return begun != 0;
+}
+
 void EndProcess(BoxEnd end, const char *detail)
 {
+    if (begun != 0 && static_cast<BoxEnd>(begun - 1) != end)
+    {
+        end = static_cast<BoxEnd>(begun - 1);
+        detail = nullptr;
+    }
     SayHowBoxEnded(end, detail);
     _exit(ExitStatusFor(end));
 }

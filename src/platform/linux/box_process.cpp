@@ -114,6 +114,7 @@ static GLogWriterOutput FilterLog(GLogLevelFlags level, const GLogField *fields,
         EndProcess(BoxEnd::DisplayError, XErrorOf(message).c_str()); // as GDK would
     if (SaysCompositorGone(domain, message))
     {
+        if (EndHasBegun()) EndProcess(BoxEnd::LostCompositor); // as the end begun says
         SayHowBoxEnded(BoxEnd::LostCompositor); // GDK then ends the process with status 1
         return G_LOG_WRITER_HANDLED;
     }

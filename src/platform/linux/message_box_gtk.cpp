@@ -150,9 +150,13 @@ static gboolean EndAfterHandover(gpointer end)
 // The process ends at once, with nothing of the box torn down (freeing a long text's
 // view and buffer would take longer than the rest of the box): a copy on the clipboard
 // goes to a clipboard manager, if one runs and takes it within kHandoverMilliseconds,
-// and the process exits with end's line and status.
-[[noreturn]] static void EndWithCopyHandedOver(Box *box, BoxEnd end)
+// and the process exits with end's line and status. The handover runs a main loop of
+// its own, where the box's handlers still run: whatever ends the box again there (a
+// key, the close button, the window destroyed, the display lost) is let be, and the
+// first end stands (BeginEnd).
+static void EndWithCopyHandedOver(Box *box, BoxEnd end)
 {
+    if (!BeginEnd(end)) return;
     StopAppending(&box->body);
     GdkDisplay *display = gtk_widget_get_display(box->window);
     gdk_display_flush(display);
@@ -165,6 +169,7 @@ static gboolean EndAfterHandover(gpointer end)
 // screen, and the process ends.
 static void Answer(Box *box)
 {
+    if (EndHasBegun()) return;
     box->answered = true;
     gtk_widget_hide(box->window);
     EndWithCopyHandedOver(box, BoxEnd::Answered);
@@ -290,6 +295,7 @@ static void OnDestroyed(GtkWidget *, gpointer data)
 static gboolean OnDestroyedElsewhere(GtkWidget *, GdkEvent *, gpointer data)
 {
     EndWithCopyHandedOver(static_cast<Box *>(data), BoxEnd::WindowDestroyed);
+    return TRUE; // during the handover of an end begun before
 }
 
 // The box planned again from its measures for a work area and applied: on Wayland once
