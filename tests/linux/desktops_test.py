@@ -18,7 +18,8 @@ pointer) one box is answered through its OK button's accessible action, with not
 on stderr. A desktop that is not installed is skipped (status 77) with the reason.
 
     desktops_test.py --list
-    desktops_test.py --program PATH --request-close PATH --key-watch PATH DESKTOP
+    desktops_test.py --program PATH --request-close PATH --key-watch PATH
+                     --set-events-module PATH DESKTOP
 """
 
 import difflib
@@ -358,30 +359,41 @@ def box_on_x11(name, desktop, program, request_close, scratch, titles=TITLES):
 # ---- a key held down from before the box, repeated by the X server itself -------
 
 KEY_WATCH = "key_watch"  # the helper that prints the key presses reaching a window
+SET_EVENTS_MODULE = "set_events_module.so"  # the GTK module that sets the events anew
 
 
-def watch_keys(processes, window, scratch, name):
+def watch_keys(processes, window, scratch, name, core=False):
     """key_watch on window and its children (the keys reach every client that asks for
     them on the window that has the focus: GTK's is a child of its window, which it
-    gives the focus when the window manager offers it); a function that counts the X
-    server's repeats of Return there so far."""
+    gives the focus when the window manager offers it), or with core, xev: where a
+    client takes keys through XInput 2 on a window, none gets them there as core events,
+    as GTK does with GDK_CORE_DEVICE_EVENTS; a function that counts the X server's
+    repeats of Return there so far (with core, its presses)."""
     children = re.findall(r"^\s+(0x[0-9a-f]+)", run_tool("xwininfo", "-children", "-id",
                                                           window).decode(), re.M)
     paths = []
     for watched in (window, *children):
         paths.append(os.path.join(scratch, f"keys-{name}-{watched}.log"))
+        command = (["xev", "-id", watched, "-event", "keyboard"] if core
+                   else [KEY_WATCH, watched])
         with open(paths[-1], "w+b") as log:
-            processes.start([KEY_WATCH, watched], stdin=subprocess.DEVNULL, stdout=log,
+            processes.start(command, stdin=subprocess.DEVNULL, stdout=log,
                             stderr=subprocess.STDOUT)
-            wait_for(f"key_watch on the {name}", lambda: os.path.getsize(paths[-1]) > 0)
-            log.seek(0)
-            expect_equal("key_watch's first line", log.readline(), b"watching\n")
+            if not core:
+                wait_for(f"key_watch on the {name}", lambda: os.path.getsize(paths[-1]) > 0)
+                log.seek(0)
+                expect_equal("key_watch's first line", log.readline(), b"watching\n")
 
     def repeats():
         count = 0
         for path in paths:
             with open(path, "rb") as log:
-                count += log.read().split(b"\n").count(b"repeat 36")
+                found = log.read()
+            if core:
+                count += len(re.findall(rb"KeyPress event,[^\n]*\n[^\n]*\n[^\n]*keycode 36 ",
+                                        found))
+            else:
+                count += found.split(b"\n").count(b"repeat 36")
         return count
     return repeats
 
@@ -389,12 +401,13 @@ def watch_keys(processes, window, scratch, name):
 REPEATS = 3  # the server's repeats of the held Enter to see before judging
 
 
-def held_enter(repeating_first):
+def held_enter(repeating_first, environment=None, core=False):
     """Enter pressed in the focused window before the box opens and held down, with the
     server's own repeat (no xset r off; with repeating_first, the box starts once it
     repeats there): the box gets the focus and the repeats, and stays open; once Enter is
     released it copies itself on Ctrl+C (it has handled every key before) and a new
-    Enter answers it."""
+    Enter answers it. environment: more of the box's, a function; core: GTK takes its
+    keys as core events (GDK_CORE_DEVICE_EVENTS)."""
     def run(name, desktop, program, request_close, scratch):
         with Processes() as processes:
             env = desktop.start(processes, scratch)
@@ -405,10 +418,13 @@ def held_enter(repeating_first):
                     repeats = watch_keys(processes, before, scratch, "before")
                     wait_for("Enter's repeats in the window before the box",
                              lambda: repeats() >= REPEATS)
-                process, stderr = start_box(processes, program, TITLES[0], scratch, env)
+                process, stderr = start_box(processes, program, TITLES[0], scratch,
+                                            {**env, **(environment() if environment else {}),
+                                             **({"GDK_CORE_DEVICE_EVENTS": "1"} if core
+                                                else {})})
                 window, _ = wait_for_window(process, "tellbox")
                 check_focused(window, TITLES[0])
-                repeats = watch_keys(processes, window, scratch, "box")
+                repeats = watch_keys(processes, window, scratch, "box", core)
 
                 def repeated():
                     if process.poll() is not None:
@@ -1488,6 +1504,12 @@ for name, needs, start in (("openbox", ("openbox",), (["openbox"],)),
     for suffix, repeating_first in (("", False), ("_repeating", True)):
         MORE_X11_DESKTOPS[f"{name}_held_enter{suffix}"] = Desktop(
             (*needs, "xclip"), window_manager(*start), held_enter(repeating_first))
+# The same with the box's window's events set anew through GDK as it is mapped (a GTK
+# module), with GDK's keys through XInput 2 and through core events.
+for suffix, core in (("", False), ("_core_events", True)):
+    MORE_X11_DESKTOPS[f"openbox_held_enter_events_set_again{suffix}"] = Desktop(
+        ("openbox", "xclip", "xev"), window_manager(["openbox"]),
+        held_enter(False, lambda: {"GTK_MODULES": SET_EVENTS_MODULE}, core))
 MORE_X11_DESKTOPS["kwin_x11_focus_stealing_high"] = Desktop(
     ("kwin_x11",), with_home_files(window_manager(*KWIN), {"kwinrc": KWIN_HIGH}),
     box_behind_at_high)
@@ -1547,12 +1569,13 @@ def main():
     parsed = driver_options("Runs the Linux tellbox on one desktop of the table.", DESKTOPS,
                             {"program": "the tellbox to run",
                              "request-close": "the request_close helper",
-                             "key-watch": "the key_watch helper"})
+                             "key-watch": "the key_watch helper",
+                             "set-events-module": "the GTK module that sets the events anew"})
     if parsed is None:
         return 0
     options, desktops = parsed
-    global KEY_WATCH
-    KEY_WATCH = options.key_watch
+    global KEY_WATCH, SET_EVENTS_MODULE
+    KEY_WATCH, SET_EVENTS_MODULE = options.key_watch, options.set_events_module
     desktop = desktops[options.case]
     missing = missing_programs(desktop)
     if missing:
