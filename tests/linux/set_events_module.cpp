@@ -4,8 +4,7 @@
 // event mask from GDK's, dropping what the program selected on it behind GDK's back.
 #include <gtk/gtk.h>
 
-static gboolean SetEventsAnew(GSignalInvocationHint *, guint count, const GValue *values,
-                              gpointer)
+static gboolean SetEventsAnew(GSignalInvocationHint *, guint count, const GValue *values, gpointer)
 {
     if (count == 0) return TRUE;
     GObject *object = static_cast<GObject *>(g_value_get_object(&values[0]));
@@ -18,6 +17,6 @@ static gboolean SetEventsAnew(GSignalInvocationHint *, guint count, const GValue
 extern "C" G_MODULE_EXPORT void gtk_module_init(gint *, gchar ***)
 {
     g_type_class_unref(g_type_class_ref(GTK_TYPE_WINDOW));
-    g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, SetEventsAnew,
-                               nullptr, nullptr);
+    g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, SetEventsAnew, nullptr,
+                               nullptr);
 }
