@@ -38,7 +38,8 @@ from desktop import (EXIT_TIMEOUT, SETTLE_TIMEOUT, SKIPPED, START_TIMEOUT, Acces
                      accepts_connections, check_servers_running, driver_options, expect_equal,
                      expect_quiet_ok, fail, numbered_lines, read_until, run_reporting, run_tool,
                      start_session_bus, start_wayland_desktop, start_window_manager,
-                     start_x_desktop, test_environment, use_desktop, wait_for, wait_for_window,
+                     start_x_desktop, test_environment, use_desktop, visible_window_of,
+                     wait_for, wait_for_window,
                      wait_until_active, wait_until_steady)
 import usage
 
@@ -445,6 +446,102 @@ def held_enter(repeating_first, environment=None, core=False):
             run_tool("xdotool", "key", "Return")
             expect_quiet_ok(process, stderr, f"{name}: a new Enter left the box open")
     return run
+
+
+# ---- GTK's own title bar on X11 (GTK_CSD=1) -------------------------------------
+
+# The shortest title found that made libfribidi 1.0.8 read freed memory, laid out whole
+# in GTK's own title bar (as in the unit test of the text's pieces): 74 levels open.
+DEEP_BIDI_TITLE = (
+    "\u202b\u2067\u2067\u2067\u202b\u2067\u202e\u202e\u2068\u05d0\u2067\u2066\u2066\u2066"
+    "\u202d\u2068\u2066\u202a\u2066\u2068\u202b\u2067\u2066\u2068\u202d\u2067\u2067\u2067"
+    "\u202b\u2067\u2066\u2068\u2068\u202e\u202a\u202d\u202d\u2066\u2066\u2069\u2069\u202a"
+    "\u202d\u2066\u202d\u2066\u2066\u2066\u2069\u202d\u2066\u202d\u2068\u2068\u2068\u202e"
+    "\u202b\u2068\u202e\u05d0\u2068\u2068\u2066\u2068\u2067\u2068\u202e\u202e\u202a\u202d"
+    "\u200f\u2068\u2066\u202d\u2066\u2066\u2069\u202d\u202b\u2066 \u202c\u2068a")
+OWN_BAR = 30  # pixels of GTK's own title bar read, below the shadow GTK draws around it
+LIGHT = 0.6  # the least mean brightness of a title bar drawn in the light theme
+VALGRIND_TIMEOUT = 90.0  # seconds for the box to show under valgrind, on a loaded machine
+
+
+def own_title_bar_shooter(window):
+    """shoot for read_title_until_whole: the top of the window inside the shadow that GTK
+    draws around it (_GTK_FRAME_EXTENTS), where its own title bar is."""
+    def shoot(path):
+        x, y, width, _ = geometry_of(window)
+        left, right, top, _ = (numbers(window_property(window, "_GTK_FRAME_EXTENTS"))
+                               or [0, 0, 0, 0])
+        if width - left - right <= 0:
+            return None
+        run_tool("import", "-window", "root", "-crop",
+                 f"{width - left - right}x{OWN_BAR}+{x + left}+{y + top}", "+repage", path)
+        return path
+    return shoot
+
+
+MANAGER_STARTS = 3  # xfwm4 with its compositor ends now and then as it starts (status 1)
+
+
+def start_desktop_again_if_ended(desktop, scratch):
+    """desktop started in a Processes block of its own, which is returned with the
+    desktop's environment; started afresh, up to MANAGER_STARTS times, where its window
+    manager ends while starting."""
+    for attempt in range(1, MANAGER_STARTS + 1):
+        processes = Processes()
+        folder = os.path.join(scratch, f"start-{attempt}")
+        os.mkdir(folder)
+        try:
+            return processes, desktop.start(processes, folder)
+        except AssertionError as failure:
+            processes.__exit__(None, None, None)
+            if attempt == MANAGER_STARTS or " ended with " not in str(failure):
+                raise
+            print(f"{failure}; started again")
+
+
+def gtk_csd_on_x11(name, desktop, program, request_close, scratch):
+    """With GTK_CSD=1, GTK draws the title bar itself: the window manager draws no frame
+    around it (the box asks for no decorations over GTK's bar), the bar is drawn light
+    (the compact theme has its rules) and shows the title; answered with Enter. Then a
+    box titled DEEP_BIDI_TITLE under valgrind: no error (GTK's bar is given only the
+    title's bidi-safe part, even while the window is realized)."""
+    processes, env = start_desktop_again_if_ended(desktop, scratch)
+    with processes:
+        env = {**env, "GTK_CSD": "1"}
+        process, stderr = start_box(processes, program, TITLES[1], scratch, env)
+        window, _ = wait_for_window(process, "tellbox")
+        check_focused(window, TITLES[1])
+        extents = numbers(window_property(window, "_NET_FRAME_EXTENTS"))
+        if any(extents):
+            fail(f"the window manager frames GTK's own title bar too: {extents}")
+        read_title_until_whole(TITLES[1], own_title_bar_shooter(window), scratch)
+        shot = own_title_bar_shooter(window)(os.path.join(scratch, "bar.png"))
+        brightness = float(run_tool("convert", shot, "-colorspace", "Gray", "-format",
+                                    "%[fx:mean]", "info:"))
+        if brightness < LIGHT:
+            fail(f"GTK's own title bar is dark: mean brightness {brightness:.2f}")
+        answer_x11(0, window, request_close)
+        expect_quiet_ok(process, stderr, f"{name}: the box stayed open")
+
+        log = os.path.join(scratch, "valgrind.log")
+        checked = processes.start(["valgrind", f"--log-file={log}", program,
+                                   f"{TEXT},{DEEP_BIDI_TITLE}"], env=env,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        def shown():
+            if checked.poll() is not None:
+                fail(f"valgrind ended with {checked.returncode} before the box showed")
+            return visible_window_of(checked.pid)
+        window = wait_for("the box under valgrind", shown, VALGRIND_TIMEOUT)
+        check_focused(window, "the bidi title")
+        run_tool("xdotool", "key", "Return")
+        try:
+            checked.wait(VALGRIND_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            fail("the box under valgrind stayed open after Enter")
+        with open(log) as file:
+            summary = re.findall(r"ERROR SUMMARY: (\d+) errors", file.read())
+        expect_equal("valgrind's errors", summary, ["0"])
 
 
 # ---- small screens, and work areas bounded by docks ------------------------------
@@ -1510,6 +1607,8 @@ for suffix, core in (("", False), ("_core_events", True)):
     MORE_X11_DESKTOPS[f"openbox_held_enter_events_set_again{suffix}"] = Desktop(
         ("openbox", "xclip", "xev"), window_manager(["openbox"]),
         held_enter(False, lambda: {"GTK_MODULES": SET_EVENTS_MODULE}, core))
+MORE_X11_DESKTOPS["xfwm4_composited_gtk_csd"] = Desktop(
+    ("xfwm4", "valgrind"), window_manager(["xfwm4", "--compositor=on"]), gtk_csd_on_x11)
 MORE_X11_DESKTOPS["kwin_x11_focus_stealing_high"] = Desktop(
     ("kwin_x11",), with_home_files(window_manager(*KWIN), {"kwinrc": KWIN_HIGH}),
     box_behind_at_high)

@@ -72,10 +72,12 @@ static gboolean OnFirstMap(GtkWidget *window, GdkEvent *, gpointer data)
 // them draw only the close button; KWin still draws minimise, xfwm4 shade, Openbox
 // minimise and maximise (on Wayland, GTK's own title bar offers nothing else for a
 // modal dialog that cannot be resized).
+// Where GTK draws the title bar itself (GTK_CSD=1 on X11), it has asked for no
+// decorations: none are asked for over its header bar.
 static void OfferOnlyClosing(GtkWidget *window, gpointer)
 {
     GdkWindow *shown = gtk_widget_get_window(window);
-    if (!GDK_IS_X11_WINDOW(shown)) return;
+    if (!GDK_IS_X11_WINDOW(shown) || GtkDrawsTitleBar(window)) return;
     gdk_window_set_functions(shown, static_cast<GdkWMFunction>(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
     gdk_window_set_decorations(
         shown, static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU));
@@ -101,12 +103,13 @@ static GtkWidget *NewBoxWindow(const Box *box)
 {
     GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow *shown = GTK_WINDOW(window);
-    // GTK lays the title out itself in its own title bar (Wayland): there only the part a
-    // title bar is given (box_title_room.h), even while the window is realized; a window
-    // manager (X11) gets the whole title.
+    // Where GTK lays the title out itself in its own title bar (on Wayland, and on X11
+    // with GTK_CSD=1), only the part a title bar is given (box_title_room.h), even while
+    // the window is realized; once realized, a window whose title bar the window manager
+    // draws gets the whole title (BuildBox).
     g_autofree gchar *titled =
         g_strndup(box->title, static_cast<gsize>(ShownTitleEnd(box->title) - box->title));
-    gtk_window_set_title(shown, box->facts.x11 ? box->title : titled);
+    gtk_window_set_title(shown, titled);
     gtk_window_set_type_hint(shown, GDK_WINDOW_TYPE_HINT_DIALOG);
     gtk_window_set_modal(shown, TRUE);
     gtk_window_set_resizable(shown, FALSE);
@@ -357,6 +360,7 @@ static void BuildBox(Box *box)
     // (Wayland), it is there now: the box is planned again with its height and the
     // width that shows the title whole.
     gtk_widget_realize(box->window);
+    if (!GtkDrawsTitleBar(box->window)) gtk_window_set_title(GTK_WINDOW(box->window), box->title);
     const OwnTitleBar ownBar = SetUpOwnTitleBar(box->window, box->title);
     if (ownBar.width >= 0)
     {
