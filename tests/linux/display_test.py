@@ -388,6 +388,18 @@ class Debugged(Shown):
 
 
 @dataclass(frozen=True)
+class NoFontConfiguration(Shown):
+    """FONTCONFIG_FILE names a file that is no configuration (Fontconfig would say so on
+    stderr itself): the box shows all the same, and its stderr stays empty."""
+
+    def environment(self, scratch):
+        path = os.path.join(scratch, "fonts.conf")
+        with open(path, "w") as file:
+            file.write("no configuration\n")
+        return {"FONTCONFIG_FILE": path}
+
+
+@dataclass(frozen=True)
 class Unanswered(Shown):
     """The box ends unanswered as ending says (one of UNANSWERED): status 1 and the one
     line on stderr that says so."""
@@ -745,6 +757,8 @@ ENDED_UNANSWERED = {
 # What else reaches stderr.
 DEBUGGED = {
     "debug_output_when_asked_for": Debugged([b"Debug, Log"], b" Log", "Debug"),
+    "no_font_configuration_says_nothing": NoFontConfiguration([b"Fonts, Log"], b" Log",
+                                                              "Fonts"),
 }
 
 # A long text is planned for all of it: its late lines are as wide as they would be at

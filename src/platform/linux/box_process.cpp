@@ -5,12 +5,14 @@
 #include "box_end.h"
 
 #include <X11/Xlib.h>
+#include <fontconfig/fontconfig.h>
 #include <errno.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -128,6 +130,41 @@ static GLogWriterOutput FilterLog(GLogLevelFlags level, const GLogField *fields,
     return shown ? g_log_writer_default(level, fields, count, data) : G_LOG_WRITER_HANDLED;
 }
 
+// Fontconfig writes its complaints of a configuration it cannot read (FONTCONFIG_FILE
+// naming a file that is none) to stderr itself, as "Fontconfig error: ..." lines, on
+// the thread Pango sets it up on: nothing the box's caller can act on, and no line of
+// the box's. Where the environment names the configuration, it is read first here with
+// stderr set aside, and should it complain, made the one Fontconfig uses (its fonts
+// found now, quietly too); Fontconfig's lines are dropped and any others kept. Without
+// such a variable the system's configuration is left to Pango's thread, as it costs a
+// few milliseconds to read.
+static void ReadNamedFontConfigurationQuietly()
+{
+    if (g_getenv("FONTCONFIG_FILE") == nullptr && g_getenv("FONTCONFIG_PATH") == nullptr &&
+        g_getenv("FONTCONFIG_SYSROOT") == nullptr)
+        return;
+    FILE *aside = tmpfile();
+    const int saved = aside != nullptr ? dup(STDERR_FILENO) : -1;
+    if (saved < 0 || dup2(fileno(aside), STDERR_FILENO) < 0)
+    {
+        if (saved >= 0) close(saved);
+        if (aside != nullptr) fclose(aside);
+        return;
+    }
+    FcConfig *config = FcInitLoadConfig();
+    const bool complained = lseek(fileno(aside), 0, SEEK_CUR) > 0;
+    if (config != nullptr && complained)
+        FcConfigSetCurrent(config); // takes it, and finds the fonts, still quietly
+    if (config != nullptr) FcConfigDestroy(config);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    rewind(aside);
+    char line[1024];
+    while (fgets(line, sizeof line, aside) != nullptr)
+        if (!g_str_has_prefix(line, "Fontconfig ")) fputs(line, stderr);
+    fclose(aside);
+}
+
 void PrepareProcess()
 {
     g_log_set_writer_func(FilterLog, nullptr, nullptr);
@@ -143,6 +180,7 @@ void PrepareProcess()
     // rectangles on stderr. A negative one is taken as 0 is.
     const char *scale = g_getenv("GDK_SCALE");
     if (scale != nullptr && atol(scale) < 0) g_setenv("GDK_SCALE", "1", TRUE);
+    ReadNamedFontConfigurationQuietly();
     // Pango sets up fontconfig (reading its configuration and font caches) on a thread
     // of its own once its font map exists; made before GTK opens the display, it is
     // ready by the time the first text is measured.
