@@ -85,9 +85,12 @@ static void HoldKeysDown(HeldKeys *held, const char *vector)
     }
 }
 
-// Where no KeymapNotify came beside the box's FocusIn, something (a gdk_window_set_events
-// of GDK's, which sets the whole mask) has dropped the box's selection of them: the keys
-// down are asked for instead, and the selection made again.
+// Where no KeymapNotify came right after the box's core FocusIn, something (a
+// gdk_window_set_events of GDK's, which sets the whole mask) has dropped the box's
+// selection of them: the keys down are asked for instead, and the selection made again.
+// The answer tells the keys down as the box handles the focus, not as it came: a busy
+// box may take a key pressed since for a held one. With XInput 2 (GDK's own way) the
+// selection is only made again: the server marks its repeats there.
 static void AskKeysDown(HeldKeys *held)
 {
     Display *display = GDK_WINDOW_XDISPLAY(held->window);
@@ -134,7 +137,7 @@ static GdkFilterReturn NoteKeysDown(GdkXEvent *event, GdkEvent *, gpointer data)
         if (afterKeymap)
             HoldKeysDown(held, reinterpret_cast<const char *>(held->keymap));
         else
-            AskKeysDown(held);
+            SelectKeymapNotify(held);
     }
     else if (x->xcookie.evtype == XI_KeyPress)
     {
