@@ -8,7 +8,10 @@
 # The build folders (build/<preset>) are reused: a second run builds only what changed.
 # In CI (CI=true), or with TELLBOX_FRESH=1, each is configured afresh instead, as on a
 # new clone. Builds and tests run as many jobs at a time as the machine has CPUs, or
-# CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL where set.
+# CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL where set. TELLBOX_SKIP_LABELS, a
+# regular expression of test labels, leaves the tests with a matching label out
+# (ctest -LE): TELLBOX_SKIP_LABELS='orca|desktops' runs all but the Orca rows and the
+# desktop matrix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,5 +28,11 @@ fi
 
 for preset in native sanitize fuzz arm64 i386 windows; do
     echo "=== $preset"
-    cmake --workflow --preset "$preset" "${fresh[@]}"
+    if [ -n "${TELLBOX_SKIP_LABELS:-}" ]; then
+        cmake --preset "$preset" "${fresh[@]}"
+        cmake --build --preset "$preset"
+        ctest --preset "$preset" --label-exclude "$TELLBOX_SKIP_LABELS"
+    else
+        cmake --workflow --preset "$preset" "${fresh[@]}"
+    fi
 done

@@ -18,7 +18,8 @@ pointer) one box is answered through its OK button's accessible action, with not
 on stderr. A desktop that is not installed is skipped (status 77) with the reason.
 
     desktops_test.py --list
-    desktops_test.py --program PATH --request-close PATH DESKTOP
+    desktops_test.py --program PATH --request-close PATH --key-watch PATH
+                     --set-events-module PATH DESKTOP
 """
 
 import difflib
@@ -38,8 +39,8 @@ from desktop import (EXIT_TIMEOUT, SETTLE_TIMEOUT, SKIPPED, START_TIMEOUT, TITLE
                      driver_options, expect_equal, expect_quiet_ok, expect_told, fail,
                      numbered_lines, read_until, run_reporting, run_tool, start_session_bus,
                      start_wayland_desktop, start_window_manager, start_x_desktop,
-                     test_environment, use_desktop, wait_for, wait_for_window, wait_until_active,
-                     wait_until_steady)
+                     test_environment, use_desktop, visible_window_of, wait_for, wait_for_window,
+                     wait_until_active, wait_until_steady)
 import usage
 
 # Short titles that KWin, Openbox and IceWM once cut, and a long one, 69 characters.
@@ -354,6 +355,193 @@ def box_on_x11(name, desktop, program, request_close, scratch, titles=TITLES):
             read_title_until_whole(title, x11_title_shooter(window), scratch)
             answer_x11(index, window, request_close)
             expect_quiet_ok(process, stderr, f"{name}: the box of {title.strip()!r} stayed open")
+
+
+# ---- a key held down from before the box, repeated by the X server itself -------
+
+KEY_WATCH = "key_watch"  # the helper that prints the key presses reaching a window
+SET_EVENTS_MODULE = "set_events_module.so"  # the GTK module that sets the events anew
+
+
+def watch_keys(processes, window, scratch, name, core=False):
+    """key_watch on window and its children (the keys reach every client that asks for
+    them on the window that has the focus: GTK's is a child of its window, which it
+    gives the focus when the window manager offers it), or with core, xev: where a
+    client takes keys through XInput 2 on a window, none gets them there as core events,
+    as GTK does with GDK_CORE_DEVICE_EVENTS; a function that counts the X server's
+    repeats of Return there so far (with core, its presses)."""
+    children = re.findall(r"^\s+(0x[0-9a-f]+)", run_tool("xwininfo", "-children", "-id",
+                                                          window).decode(), re.M)
+    paths = []
+    for watched in (window, *children):
+        paths.append(os.path.join(scratch, f"keys-{name}-{watched}.log"))
+        command = (["xev", "-id", watched, "-event", "keyboard"] if core
+                   else [KEY_WATCH, watched])
+        with open(paths[-1], "w+b") as log:
+            processes.start(command, stdin=subprocess.DEVNULL, stdout=log,
+                            stderr=subprocess.STDOUT)
+            if not core:
+                wait_for(f"key_watch on the {name}", lambda: os.path.getsize(paths[-1]) > 0)
+                log.seek(0)
+                expect_equal("key_watch's first line", log.readline(), b"watching\n")
+
+    def repeats():
+        count = 0
+        for path in paths:
+            with open(path, "rb") as log:
+                found = log.read()
+            if core:
+                count += len(re.findall(rb"KeyPress event,[^\n]*\n[^\n]*\n[^\n]*keycode 36 ",
+                                        found))
+            else:
+                count += found.split(b"\n").count(b"repeat 36")
+        return count
+    return repeats
+
+
+REPEATS = 3  # the server's repeats of the held Enter to see before judging
+
+
+def held_enter(repeating_first, environment=None, core=False):
+    """Enter pressed in the focused window before the box opens and held down, with the
+    server's own repeat (no xset r off; with repeating_first, the box starts once it
+    repeats there): the box gets the focus and the repeats, and stays open; once Enter is
+    released it copies itself on Ctrl+C (it has handled every key before) and a new
+    Enter answers it. environment: more of the box's, a function; core: GTK takes its
+    keys as core events (GDK_CORE_DEVICE_EVENTS)."""
+    def run(name, desktop, program, request_close, scratch):
+        with Processes() as processes:
+            env = desktop.start(processes, scratch)
+            before = hex(active_window())
+            run_tool("xdotool", "keydown", "Return")
+            try:
+                if repeating_first:
+                    repeats = watch_keys(processes, before, scratch, "before")
+                    wait_for("Enter's repeats in the window before the box",
+                             lambda: repeats() >= REPEATS)
+                process, stderr = start_box(processes, program, TITLES[0], scratch,
+                                            {**env, **(environment() if environment else {}),
+                                             **({"GDK_CORE_DEVICE_EVENTS": "1"} if core
+                                                else {})})
+                window, _ = wait_for_window(process, "tellbox")
+                check_focused(window, TITLES[0])
+                repeats = watch_keys(processes, window, scratch, "box", core)
+
+                def repeated():
+                    if process.poll() is not None:
+                        fail(f"tellbox ended with {process.returncode} on the held Enter")
+                    return repeats() >= REPEATS
+                wait_for("Enter's repeats in the box", repeated)
+            finally:
+                run_tool("xdotool", "keyup", "Return")
+            run_tool("xdotool", "key", "ctrl+c")
+
+            def copied():
+                if process.poll() is not None:
+                    fail(f"tellbox ended with {process.returncode} before its copy")
+                clip = subprocess.run(["xclip", "-selection", "clipboard", "-o"], env=env,
+                                      capture_output=True, timeout=START_TIMEOUT).stdout
+                return TITLES[0].encode() in clip and TEXT.encode() in clip
+            wait_for("the box to copy itself after the held Enter", copied, SETTLE_TIMEOUT)
+            run_tool("xdotool", "key", "Return")
+            expect_quiet_ok(process, stderr, f"{name}: a new Enter left the box open")
+    return run
+
+
+# ---- GTK's own title bar on X11 (GTK_CSD=1) -------------------------------------
+
+# The shortest title found that made libfribidi 1.0.8 read freed memory, laid out whole
+# in GTK's own title bar (as in the unit test of the text's pieces): 74 levels open.
+DEEP_BIDI_TITLE = (
+    "\u202b\u2067\u2067\u2067\u202b\u2067\u202e\u202e\u2068\u05d0\u2067\u2066\u2066\u2066"
+    "\u202d\u2068\u2066\u202a\u2066\u2068\u202b\u2067\u2066\u2068\u202d\u2067\u2067\u2067"
+    "\u202b\u2067\u2066\u2068\u2068\u202e\u202a\u202d\u202d\u2066\u2066\u2069\u2069\u202a"
+    "\u202d\u2066\u202d\u2066\u2066\u2066\u2069\u202d\u2066\u202d\u2068\u2068\u2068\u202e"
+    "\u202b\u2068\u202e\u05d0\u2068\u2068\u2066\u2068\u2067\u2068\u202e\u202e\u202a\u202d"
+    "\u200f\u2068\u2066\u202d\u2066\u2066\u2069\u202d\u202b\u2066 \u202c\u2068a")
+OWN_BAR = 30  # pixels of GTK's own title bar read, below the shadow GTK draws around it
+LIGHT = 0.6  # the least mean brightness of a title bar drawn in the light theme
+VALGRIND_TIMEOUT = 90.0  # seconds for the box to show under valgrind, on a loaded machine
+
+
+def own_title_bar_shooter(window):
+    """shoot for read_title_until_whole: the top of the window inside the shadow that GTK
+    draws around it (_GTK_FRAME_EXTENTS), where its own title bar is."""
+    def shoot(path):
+        x, y, width, _ = geometry_of(window)
+        left, right, top, _ = (numbers(window_property(window, "_GTK_FRAME_EXTENTS"))
+                               or [0, 0, 0, 0])
+        if width - left - right <= 0:
+            return None
+        run_tool("import", "-window", "root", "-crop",
+                 f"{width - left - right}x{OWN_BAR}+{x + left}+{y + top}", "+repage", path)
+        return path
+    return shoot
+
+
+MANAGER_STARTS = 3  # xfwm4 with its compositor ends now and then as it starts (status 1)
+
+
+def start_desktop_again_if_ended(desktop, scratch):
+    """desktop started in a Processes block of its own, which is returned with the
+    desktop's environment; started afresh, up to MANAGER_STARTS times, where its window
+    manager ends while starting."""
+    for attempt in range(1, MANAGER_STARTS + 1):
+        processes = Processes()
+        folder = os.path.join(scratch, f"start-{attempt}")
+        os.mkdir(folder)
+        try:
+            return processes, desktop.start(processes, folder)
+        except AssertionError as failure:
+            processes.__exit__(None, None, None)
+            if attempt == MANAGER_STARTS or " ended with " not in str(failure):
+                raise
+            print(f"{failure}; started again")
+
+
+def gtk_csd_on_x11(name, desktop, program, request_close, scratch):
+    """With GTK_CSD=1, GTK draws the title bar itself: the window manager draws no frame
+    around it (the box asks for no decorations over GTK's bar), the bar is drawn light
+    (the compact theme has its rules) and shows the title; answered with Enter. Then a
+    box titled DEEP_BIDI_TITLE under valgrind: no error (GTK's bar is given only the
+    title's bidi-safe part, even while the window is realized)."""
+    processes, env = start_desktop_again_if_ended(desktop, scratch)
+    with processes:
+        env = {**env, "GTK_CSD": "1"}
+        process, stderr = start_box(processes, program, TITLES[1], scratch, env)
+        window, _ = wait_for_window(process, "tellbox")
+        check_focused(window, TITLES[1])
+        extents = numbers(window_property(window, "_NET_FRAME_EXTENTS"))
+        if any(extents):
+            fail(f"the window manager frames GTK's own title bar too: {extents}")
+        read_title_until_whole(TITLES[1], own_title_bar_shooter(window), scratch)
+        shot = own_title_bar_shooter(window)(os.path.join(scratch, "bar.png"))
+        brightness = float(run_tool("convert", shot, "-colorspace", "Gray", "-format",
+                                    "%[fx:mean]", "info:"))
+        if brightness < LIGHT:
+            fail(f"GTK's own title bar is dark: mean brightness {brightness:.2f}")
+        answer_x11(0, window, request_close)
+        expect_quiet_ok(process, stderr, f"{name}: the box stayed open")
+
+        log = os.path.join(scratch, "valgrind.log")
+        checked = processes.start(["valgrind", f"--log-file={log}", program,
+                                   f"{TEXT},{DEEP_BIDI_TITLE}"], env=env,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        def shown():
+            if checked.poll() is not None:
+                fail(f"valgrind ended with {checked.returncode} before the box showed")
+            return visible_window_of(checked.pid)
+        window = wait_for("the box under valgrind", shown, VALGRIND_TIMEOUT)
+        check_focused(window, "the bidi title")
+        run_tool("xdotool", "key", "Return")
+        try:
+            checked.wait(VALGRIND_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            fail("the box under valgrind stayed open after Enter")
+        with open(log) as file:
+            summary = re.findall(r"ERROR SUMMARY: (\d+) errors", file.read())
+        expect_equal("valgrind's errors", summary, ["0"])
 
 
 # ---- small screens, and work areas bounded by docks ------------------------------
@@ -1405,6 +1593,22 @@ MORE_X11_DESKTOPS = {
 MORE_X11_DESKTOPS["openbox_title_font_12_pt_bold"] = Desktop(
     ("openbox",), window_manager(["openbox", "--config-file", "{config}"], config=OPENBOX_12_PT),
     short_titles_on_x11)
+# Enter held down from before the box, repeated by the X server: before the box opens,
+# and repeating already as it starts.
+for name, needs, start in (("openbox", ("openbox",), (["openbox"],)),
+                           ("mutter_x11", ("mutter",), (["mutter", "--x11"],)),
+                           ("i3", ("i3", "i3-msg"), (["i3", "-c", "{config}"], None, I3_CONFIG))):
+    for suffix, repeating_first in (("", False), ("_repeating", True)):
+        MORE_X11_DESKTOPS[f"{name}_held_enter{suffix}"] = Desktop(
+            (*needs, "xclip"), window_manager(*start), held_enter(repeating_first))
+# The same with the box's window's events set anew through GDK as it is mapped (a GTK
+# module), with GDK's keys through XInput 2 and through core events.
+for suffix, core in (("", False), ("_core_events", True)):
+    MORE_X11_DESKTOPS[f"openbox_held_enter_events_set_again{suffix}"] = Desktop(
+        ("openbox", "xclip", "xev"), window_manager(["openbox"]),
+        held_enter(False, lambda: {"GTK_MODULES": SET_EVENTS_MODULE}, core))
+MORE_X11_DESKTOPS["xfwm4_composited_gtk_csd"] = Desktop(
+    ("xfwm4", "valgrind"), window_manager(["xfwm4", "--compositor=on"]), gtk_csd_on_x11)
 MORE_X11_DESKTOPS["kwin_x11_focus_stealing_high"] = Desktop(
     ("kwin_x11",), with_home_files(window_manager(*KWIN), {"kwinrc": KWIN_HIGH}),
     box_behind_at_high)
@@ -1463,10 +1667,14 @@ def missing_programs(desktop):
 def main():
     parsed = driver_options("Runs the Linux tellbox on one desktop of the table.", DESKTOPS,
                             {"program": "the tellbox to run",
-                             "request-close": "the request_close helper"})
+                             "request-close": "the request_close helper",
+                             "key-watch": "the key_watch helper",
+                             "set-events-module": "the GTK module that sets the events anew"})
     if parsed is None:
         return 0
     options, desktops = parsed
+    global KEY_WATCH, SET_EVENTS_MODULE
+    KEY_WATCH, SET_EVENTS_MODULE = options.key_watch, options.set_events_module
     desktop = desktops[options.case]
     missing = missing_programs(desktop)
     if missing:

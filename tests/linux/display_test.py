@@ -24,6 +24,7 @@ the display down under a window manager that never tells the frame.
 
 import os
 import re
+import resource
 import secrets
 import signal
 import subprocess
@@ -331,6 +332,11 @@ class HandedOver(Copied):
     answers it runs: the window goes at once, and the process ends within HANDOVER_WAIT
     with status 0."""
 
+    # During the handover, once the window has gone from the screen: "destroy", the
+    # window destroyed by another client; "kill", the box's connection killed (xdotool
+    # windowkill). The answer stands all the same.
+    during: str = ""
+
     def end(self, window, button, box, request_close, processes, tellbox, stderr):
         manager = processes.start(["/usr/bin/python3", "-c", SILENT_CLIPBOARD_MANAGER],
                                   stdout=subprocess.PIPE)
@@ -339,6 +345,12 @@ class HandedOver(Copied):
         close_box(self.close, window, button, box, request_close)
         wait_for("the window to go", lambda: visible_window_of(tellbox.pid) is None,
                  HANDOVER_WAIT)
+        if self.during == "destroy":
+            run_tool(request_close, "--destroy", window)
+        elif self.during == "kill":
+            run_tool("xdotool", "windowkill", window)
+        elif self.during:
+            fail(f"unknown handover's end: {self.during}")
         expect_quiet_ok(tellbox, stderr, f"tellbox still runs {EXIT_TIMEOUT} s after {self.close}")
         waited = time.monotonic() - started
         if waited > HANDOVER_WAIT:
@@ -375,6 +387,18 @@ class Debugged(Shown):
         expect_equal("exit status", status, 0)
         if not any(b"-DEBUG: " in line for line in lines):
             fail(f"no debug line on stderr: {lines[-5:]!r}")
+
+
+@dataclass(frozen=True)
+class NoFontConfiguration(Shown):
+    """FONTCONFIG_FILE names a file that is no configuration (Fontconfig would say so on
+    stderr itself): the box shows all the same, and its stderr stays empty."""
+
+    def environment(self, scratch):
+        path = os.path.join(scratch, "fonts.conf")
+        with open(path, "w") as file:
+            file.write("no configuration\n")
+        return {"FONTCONFIG_FILE": path}
 
 
 @dataclass(frozen=True)
@@ -709,6 +733,10 @@ COPIED = {
                                       key="ctrl+Arabic_hamzaonwaw", layouts="ara"),
     # A clipboard manager that never answers the handover holds the box's end a second.
     "copy_handed_to_a_silent_manager": HandedOver(COPIED_ARGS, b" Menu & more", COPIED_TEXT),
+    # The end does not begin again when the window is destroyed during the handover.
+    **{f"copy_handed_over_window_{how}ed": HandedOver(COPIED_ARGS, b" Menu & more", COPIED_TEXT,
+                                                      during=how)
+       for how in ("destroy", "kill")},
     # The tail of a long text goes in once, however often the box is shown.
     "long_text_shown_again": Copied([LOG_2000.encode() + b", Log"], b" Log", LOG_2000,
                                     key="ctrl+c", shown_again=2),
@@ -732,6 +760,8 @@ ENDED_UNANSWERED = {
 # What else reaches stderr.
 DEBUGGED = {
     "debug_output_when_asked_for": Debugged([b"Debug, Log"], b" Log", "Debug"),
+    "no_font_configuration_says_nothing": NoFontConfiguration([b"Fonts, Log"], b" Log",
+                                                              "Fonts"),
 }
 
 # A long text is planned for all of it: its late lines are as wide as they would be at
@@ -834,12 +864,16 @@ class HostileStart:
     after the server's reads-th chunk (from the 2nd: cut at the first, the setup reply may
     never arrive, and then the display was never opened, as tellbox says); "refused":
     the connection relayed by a proxy that answers the box's first CreatePixmap with
-    BadAlloc, as an X server out of memory would. tellbox ends by itself with status 1
+    BadAlloc, as an X server out of memory would; "few_files": RLIMIT_NOFILE at files,
+    too few file descriptors for GTK. tellbox ends by itself with status 1
     and line
-    alone on stderr (having waited endings.DISPLAY_WAIT seconds, for a stopped Xvfb)."""
+    alone on stderr (having waited endings.DISPLAY_WAIT seconds, for a stopped Xvfb), or
+    with others, last and once (a library's own lines come first)."""
     how: str
     line: bytes
     reads: int = 0
+    files: int = 0
+    others: bool = False
 
 
 @dataclass(frozen=True)
@@ -847,7 +881,9 @@ class HostileShow:
     """A box shown despite a hostile caller or display, "how" of them: "stderr_closed":
     started with stderr closed and G_MESSAGES_DEBUG=all (nothing may be written into the
     X connection); "scale_1000": at GDK_SCALE=1000 (which leaves the screen not one of
-    GTK's pixels; the box brings it down to 12), answered with Return; "sigalrm":
+    GTK's pixels; the box brings it down to 12), answered with Return; "scale_minus_1":
+    at GDK_SCALE=-1, which GDK would take as it is (a 1x1 window, pixman's lines on
+    stderr), taken as 1; "sigalrm":
     SIGALRM from someone else while the box is on the screen, which ends it as the
     signal would end any program, and says nothing of a display that does not answer;
     "slow_frame": a display slowed by delay seconds each way, under a window manager
@@ -885,8 +921,13 @@ HOSTILE = {
                                                                  reads)
        for reads in (2, 5, 6, 12, 20, 40, 58)},
     "x_error_says_what_failed": HostileStart("refused", X_ERROR_LINE),
+    # GLib would abort (SIGTRAP, status 133) where a GWakeup's pipe cannot be had.
+    **{f"open_files_limit_{files}": HostileStart("few_files", endings.TOO_MANY_FILES,
+                                                 files=files, others=True)
+       for files in (4, 5, 6)},
     "stderr_closed_with_debug_output": HostileShow("stderr_closed"),
     "gdk_scale_1000": HostileShow("scale_1000"),
+    "gdk_scale_minus_1": HostileShow("scale_minus_1"),
     "sigalrm_while_shown": HostileShow("sigalrm"),
     "slow_display_frame_wait_bounded": HostileShow("slow_frame", delay=0.02),
     "untitled_frame_ends_the_frame_wait": HostileShow("untitled_frame"),
@@ -1410,6 +1451,9 @@ def run_hostile_start(case, options, scratch):
             proxy = XProxy(x_socket_of(env)).__enter__()
             proxy.refuse(BAD_ALLOC, X_CREATE_PIXMAP)
             env = {**env, "DISPLAY": proxy.display}
+        elif case.how == "few_files":
+            extra = {"preexec_fn": lambda: resource.setrlimit(resource.RLIMIT_NOFILE,
+                                                              (case.files, case.files))}
         else:
             fail(f"unknown start: {case.how}")
         started = time.monotonic()
@@ -1425,7 +1469,10 @@ def run_hostile_start(case, options, scratch):
             if proxy:
                 proxy.__exit__(None, None, None)
         waited = time.monotonic() - started
-    expect_equal("exit status, stdout and stderr", (result.returncode, result.stdout, result.stderr),
+    stderr = result.stderr
+    if case.others and stderr.endswith(case.line) and stderr.count(case.line) == 1:
+        stderr = case.line
+    expect_equal("exit status, stdout and stderr", (result.returncode, result.stdout, stderr),
                  (1, b"", case.line))
     if waits and waited < endings.DISPLAY_WAIT - 1:
         fail(f"tellbox gave up after {waited:.1f} s, not {endings.DISPLAY_WAIT}")
@@ -1441,6 +1488,8 @@ def run_hostile_show(case, options, scratch):
             command = ["sh", "-c", 'exec "$0" "$@" 2>&-', *command]
         elif case.how == "scale_1000":
             env = {**env, "GDK_SCALE": "1000"}
+        elif case.how == "scale_minus_1":
+            env = {**env, "GDK_SCALE": "-1"}
         elif case.how == "untitled_frame":
             manager = start_silent_manager(processes, env, options.silent_frame_manager,
                                            "--untitled")
@@ -1456,6 +1505,11 @@ def run_hostile_show(case, options, scratch):
             window, _ = wait_for_window(tellbox, "tellbox")
             if case.how == "stderr_closed":
                 expect_equal("stderr", os.readlink(f"/proc/{tellbox.pid}/fd/2"), "/dev/null")
+            if case.how == "scale_minus_1":
+                size = re.findall(r"(Width|Height): (\d+)",
+                                  run_tool("xwininfo", "-id", window).decode())
+                if any(int(value) < 50 for _, value in size):
+                    fail(f"the box's window is {size}")
             if manager:
                 asked = read_manager_line(manager, "request")
                 ended = read_manager_line(manager, "destroy")

@@ -20,6 +20,7 @@ from desktop import fail, run_driver, test_environment
 
 
 CLOSED_PIPE = "closed pipe"  # stdout a pipe whose reader has gone (`tellbox --help | true`)
+CLOSED = "closed"  # no stdout at all (`tellbox --version >&-`)
 
 
 class Case(NamedTuple):
@@ -39,6 +40,10 @@ CASES = {
     # So is a reader that has gone: status 1, not death by SIGPIPE.
     "help_to_closed_pipe": Case(["--help"], "", 1, endings.CANNOT_WRITE, CLOSED_PIPE),
     "version_to_closed_pipe": Case(["--version"], "", 1, endings.CANNOT_WRITE, CLOSED_PIPE),
+    # And no stdout at all: the answer reaches no one (the program's /dev/null in its place
+    # would take it without a word).
+    "help_to_closed_stdout": Case(["--help"], "", 1, endings.CANNOT_WRITE, CLOSED),
+    "version_to_closed_stdout": Case(["--version"], "", 1, endings.CANNOT_WRITE, CLOSED),
     # Anything but the one word is a message: no display, so no box (status 1).
     "help_with_comma_is_a_message": Case(["--help,"], "", 1, endings.NO_DISPLAY),
     "double_dash_help_is_a_message": Case(["--", "--help"], "", 1, endings.NO_DISPLAY),
@@ -64,6 +69,10 @@ def run_case(case, options, scratch):
     program = options.program
     if case.stdout_file == CLOSED_PIPE:
         result = run_to_closed_pipe([program, *case.args], env)
+        output = ""
+    elif case.stdout_file == CLOSED:
+        result = subprocess.run(["/bin/sh", "-c", 'exec "$0" "$@" >&-', program, *case.args],
+                                env=env, stderr=subprocess.PIPE, timeout=10)
         output = ""
     elif case.stdout_file:
         with open(case.stdout_file, "w") as stdout:

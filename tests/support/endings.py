@@ -9,6 +9,7 @@ DISPLAY_SILENT = b"tellbox: the display does not answer (waited 60 seconds)\n"
 LOST_DISPLAY = b"tellbox: lost the connection to the display\n"
 LOST_COMPOSITOR = b"tellbox: lost the connection to the Wayland compositor\n"
 DESTROYED = b"tellbox: the box's window was destroyed before it was answered\n"
+TOO_MANY_FILES = b"tellbox: too many open files to show the box: raise the limit (ulimit -n)\n"
 CANNOT_WRITE = b"tellbox: cannot write to standard output\n"
 
 DISPLAY_WAIT = 60  # seconds tellbox waits for a display that does not answer

@@ -6,6 +6,7 @@
 
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <errno.h>
 #include <stdint.h>
 #include <stdlib.h>
 
@@ -15,8 +16,9 @@
 namespace
 {
 const BoxEnd kUnanswered[] = {
-    BoxEnd::OutOfMemory, BoxEnd::NoDisplay,    BoxEnd::DisplayRefused, BoxEnd::DisplaySilent,
-    BoxEnd::LostDisplay, BoxEnd::DisplayError, BoxEnd::LostCompositor, BoxEnd::WindowDestroyed,
+    BoxEnd::OutOfMemory,    BoxEnd::NoDisplay,       BoxEnd::DisplayRefused,
+    BoxEnd::DisplaySilent,  BoxEnd::LostDisplay,     BoxEnd::DisplayError,
+    BoxEnd::LostCompositor, BoxEnd::WindowDestroyed, BoxEnd::TooManyFiles,
 };
 
 std::string LineOf(BoxEnd end)
@@ -152,5 +154,38 @@ TEST(BoxEndDeathTest, AThreadThatCannotBeHadSaysOutOfMemory)
                   "Error creating thread: Resource temporarily unavailable");
         },
         testing::ExitedWithCode(1), "^tellbox: out of memory\n$");
+}
+
+// GLib's error, after which it would abort (SIGTRAP), where a GWakeup's pipe cannot be had.
+TEST(BoxEndDeathTest, NoFileDescriptorLeftSaysSo)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            PrepareProcess();
+            g_log("GLib", G_LOG_LEVEL_ERROR, "Creating pipes for GWakeup: %s", g_strerror(EMFILE));
+        },
+        testing::ExitedWithCode(1),
+        "^tellbox: too many open files to show the box: raise the limit \\(ulimit -n\\)\n$");
+}
+
+// The end begun stands: an answer whose copy is being handed over ends with 0 though the
+// display is lost meanwhile; a window destroyed elsewhere ends as that, said once.
+TEST(BoxEndDeathTest, TheEndBegunStands)
+{
+    EXPECT_EXIT(
+        {
+            EXPECT_TRUE(BeginEnd(BoxEnd::Answered));
+            EXPECT_FALSE(BeginEnd(BoxEnd::WindowDestroyed));
+            EndProcess(BoxEnd::LostDisplay);
+        },
+        testing::ExitedWithCode(0), "^$");
+    EXPECT_EXIT(
+        {
+            BeginEnd(BoxEnd::WindowDestroyed);
+            EndProcess(BoxEnd::DisplayError, "BadWindow");
+        },
+        testing::ExitedWithCode(1),
+        "^tellbox: the box's window was destroyed before it was answered\n$");
 }
 } // namespace

@@ -211,4 +211,18 @@ TEST(PlanBox, ParagraphWrapsWiderThanTall)
     EXPECT_GT(plan.text.width, plan.text.height);
     EXPECT_GE(plan.text.width, 1024 / 3);
 }
+
+// The rest of a text, not laid out, from its surveyed lines: each at least a line, at
+// most kTallestText, however many lines and however tall (GDK_DPI_SCALE=1000).
+TEST(HeightOfLines, SaturatesLikeTheSurveyedWidths)
+{
+    const int widths[] = {0, 16 * 100, 16 * 250, 0x3FFFFFFF};
+    EXPECT_EQ(HeightOfLines(widths, 3, 16, 0, 100, 10), (1 + 1 + 3) * 10);
+    EXPECT_EQ(HeightOfLines(widths, 3, 16, 0, 0, 10), 3 * 10); // not wrapped
+    EXPECT_EQ(HeightOfLines(nullptr, 0, 16, 7, 100, 10), 70);
+    EXPECT_EQ(HeightOfLines(nullptr, 0, 16, 2000000, 100, 20000), kTallestText);
+    EXPECT_EQ(HeightOfLines(widths, 4, 1, 0, 1, 17), kTallestText);
+    const int wide[] = {0x3FFFFFFF, 0x3FFFFFFF, 0x3FFFFFFF};
+    EXPECT_EQ(HeightOfLines(wide, 3, 1, 0, 1, 1), kTallestText);
+}
 } // namespace

@@ -19,7 +19,8 @@ inline constexpr int kSpokenChars = 2000;
 inline constexpr int kSpokenMessageChars = kSpokenChars;
 // TRANSLATORS: spoken by a screen reader after the leading part of a long message; Tab
 // is the key that moves into the message's text.
-inline constexpr char kMessageGoesOn[] = N_("The message goes on: Tab to its text to read all of it.");
+inline constexpr char kMessageGoesOn[] =
+    N_("The message goes on: Tab to its text to read all of it.");
 // TRANSLATORS: spoken by a screen reader after the leading part of a long title; Ctrl+C
 // is the key that copies the box, its whole title included (as the keyboard names it).
 inline constexpr char kTitleGoesOn[] = N_("The title goes on: Ctrl+C copies all of it.");

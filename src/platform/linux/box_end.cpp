@@ -3,6 +3,7 @@
 
 #include "own_words.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 struct EndLine
@@ -21,6 +22,7 @@ static const EndLine kLines[] = {
     {BoxEnd::DisplayError, N_("the X server refused a request of the box")},
     {BoxEnd::LostCompositor, N_("lost the connection to the Wayland compositor")},
     {BoxEnd::WindowDestroyed, N_("the box's window was destroyed before it was answered")},
+    {BoxEnd::TooManyFiles, N_("too many open files to show the box: raise the limit (ulimit -n)")},
 };
 static const size_t kLineCount = sizeof kLines / sizeof kLines[0];
 
@@ -86,8 +88,28 @@ int ExitStatusFor(BoxEnd end)
     return end == BoxEnd::Answered ? 0 : 1;
 }
 
+// The end begun, plus one; 0 while none has begun. Read in signal handlers.
+static volatile sig_atomic_t begun = 0;
+
+bool BeginEnd(BoxEnd end)
+{
+    if (begun != 0) return false;
+    begun = static_cast<sig_atomic_t>(static_cast<int>(end) + 1);
+    return true;
+}
+
+bool EndHasBegun()
+{
+    return begun != 0;
+}
+
 void EndProcess(BoxEnd end, const char *detail)
 {
+    if (begun != 0 && static_cast<BoxEnd>(begun - 1) != end)
+    {
+        end = static_cast<BoxEnd>(begun - 1);
+        detail = nullptr;
+    }
     SayHowBoxEnded(end, detail);
     _exit(ExitStatusFor(end));
 }

@@ -13,6 +13,7 @@ enum class BoxEnd
     DisplayError,    // the X server refused one of the box's requests
     LostCompositor,  // the Wayland compositor went away
     WindowDestroyed, // another client destroyed the window before it was answered
+    TooManyFiles,    // no file descriptor left for what GTK opens (RLIMIT_NOFILE)
 };
 
 // How long the display may take from the start until the box's window is on it: a
@@ -33,5 +34,12 @@ void TranslateEndLines(const char *(*translate)(const char *));
 int ExitStatusFor(BoxEnd end);
 
 // Says how the box ended and ends the process at once, with ExitStatusFor(end): for
-// the ends that come from inside GTK, Xlib or a signal handler.
+// the ends that come from inside GTK, Xlib or a signal handler. Once an end has begun
+// (BeginEnd), that one is how the box ended, whatever comes after it.
 [[noreturn]] void EndProcess(BoxEnd end, const char *detail = nullptr);
+
+// The box's end has begun as end (an answer, while its copy is handed over): the first
+// call counts, and from then on EndProcess ends with it, silently (a lost display or a
+// destroyed window then is no end of the box's). Returns whether this call began it.
+bool BeginEnd(BoxEnd end);
+bool EndHasBegun();

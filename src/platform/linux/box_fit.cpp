@@ -209,14 +209,10 @@ static Size SizeOf(PangoLayout *layout, int width)
 static int RestHeight(const Measured &measured, int width)
 {
     const RestSurvey &rest = *measured.rest;
-    if (rest.widths == nullptr) return rest.lines * measured.lineHeight;
-    int lines = 0;
-    for (guint i = 0; i < rest.widths->len; ++i)
-    {
-        const int natural = g_array_index(rest.widths, int, i) / kSurveyScale;
-        lines += width <= 0 ? 1 : MAX(1, (natural + width - 1) / width);
-    }
-    return lines * measured.lineHeight;
+    const int *widths =
+        rest.widths != nullptr ? reinterpret_cast<const int *>(rest.widths->data) : nullptr;
+    const int count = rest.widths != nullptr ? static_cast<int>(rest.widths->len) : 0;
+    return HeightOfLines(widths, count, kSurveyScale, rest.lines, width, measured.lineHeight);
 }
 
 // Pixel size of the text wrapped at width, or unwrapped for width -1, as the view lays

@@ -2,6 +2,7 @@
 #include "box_keys.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <gdk/gdkx.h>
 #include <string.h>
 
@@ -63,36 +64,107 @@ bool IsClosingKey(const GdkEventKey *key)
     }
 }
 
-// The X server sends KeymapNotify, with the keys down, right after every FocusIn to a
-// window that asks for it, in order with the keys: a repeat already on its way when the
-// focus came is behind it.
-// It sends one after every EnterNotify too: only the one after a FocusIn counts.
+// KeymapNotify added to what the box's window asks for (GDK's own mask has no bit for it).
+static void SelectKeymapNotify(const HeldKeys *held)
+{
+    Display *display = GDK_WINDOW_XDISPLAY(held->window);
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, held->xid, &attributes) == 0) return;
+    XSelectInput(display, held->xid, attributes.your_event_mask | KeymapStateMask);
+}
+
+// Takes the keys down as the box gets the focus as its held keys, but for those the box
+// has seen pressed itself.
+static void HoldKeysDown(HeldKeys *held, const char *vector)
+{
+    for (size_t i = 0; i < sizeof held->down; ++i)
+    {
+        const unsigned char down = static_cast<unsigned char>(vector[i]);
+        held->pressed[i] = static_cast<unsigned char>(held->pressed[i] & down);
+        held->down[i] = static_cast<unsigned char>(down & ~held->pressed[i]);
+    }
+}
+
+// Where no KeymapNotify came right after the box's core FocusIn, something (a
+// gdk_window_set_events of GDK's, which sets the whole mask) has dropped the box's
+// selection of them: the keys down are asked for instead, and the selection made again.
+// The answer tells the keys down as the box handles the focus, not as it came: a busy
+// box may take a key pressed since for a held one. With XInput 2 (GDK's own way) the
+// selection is only made again: the server marks its repeats there.
+static void AskKeysDown(HeldKeys *held)
+{
+    Display *display = GDK_WINDOW_XDISPLAY(held->window);
+    char vector[32];
+    XQueryKeymap(display, vector);
+    HoldKeysDown(held, vector);
+    SelectKeymapNotify(held);
+}
+
+static bool IsBoxWindow(const HeldKeys *held, Window window)
+{
+    return window == held->xid;
+}
+
+// The X server sends KeymapNotify, with the keys down, to the box's window with each
+// FocusIn to it, in order with the keys: a repeat already on its way when the focus came
+// is behind it. GDK takes the focus through XInput 2, where the core FocusIn that the
+// KeymapNotify follows is not delivered, and the XI_FocusIn comes after it instead. The
+// KeymapNotify beside an EnterNotify is not taken: the keys pressed and released
+// elsewhere while the box had no focus would be held until pressed again in it.
 static GdkFilterReturn NoteKeysDown(GdkXEvent *event, GdkEvent *, gpointer data)
 {
-    const XEvent *x = static_cast<const XEvent *>(event);
+    XEvent *x = static_cast<XEvent *>(event);
     HeldKeys *held = static_cast<HeldKeys *>(data);
     const bool afterFocus = held->afterFocus;
-    held->afterFocus = x->type == FocusIn;
-    if (x->type != KeymapNotify || !afterFocus) return GDK_FILTER_CONTINUE;
-    static_assert(sizeof held->down == sizeof x->xkeymap.key_vector, "one bit a keycode");
-    memcpy(held->down, x->xkeymap.key_vector, sizeof held->down);
+    const bool afterKeymap = held->afterKeymap;
+    held->afterFocus = x->type == FocusIn && IsBoxWindow(held, x->xfocus.window);
+    held->afterKeymap = x->type == KeymapNotify;
+    if (afterFocus && x->type != KeymapNotify) AskKeysDown(held);
+    if (x->type == KeymapNotify)
+    {
+        static_assert(sizeof held->down == sizeof x->xkeymap.key_vector, "one bit a keycode");
+        memcpy(held->keymap, x->xkeymap.key_vector, sizeof held->keymap);
+        if (afterFocus) HoldKeysDown(held, reinterpret_cast<const char *>(held->keymap));
+        return GDK_FILTER_CONTINUE;
+    }
+    if (x->type != GenericEvent || x->xcookie.extension != held->xinput ||
+        x->xcookie.data == nullptr)
+        return GDK_FILTER_CONTINUE;
+    if (x->xcookie.evtype == XI_FocusIn)
+    {
+        const XIFocusInEvent *focus = static_cast<const XIFocusInEvent *>(x->xcookie.data);
+        if (!IsBoxWindow(held, focus->event)) return GDK_FILTER_CONTINUE;
+        if (afterKeymap)
+            HoldKeysDown(held, reinterpret_cast<const char *>(held->keymap));
+        else
+            SelectKeymapNotify(held);
+    }
+    else if (x->xcookie.evtype == XI_KeyPress)
+    {
+        // The server's own repeat of a key the box has not seen pressed: a key held since
+        // before the box had the focus, whatever the KeymapNotify said.
+        const XIDeviceEvent *key = static_cast<const XIDeviceEvent *>(x->xcookie.data);
+        const unsigned code = static_cast<unsigned>(key->detail) % (8 * sizeof held->down);
+        const unsigned char bit = static_cast<unsigned char>(1u << (code % 8));
+        if ((key->flags & XIKeyRepeat) != 0 && (held->pressed[code / 8] & bit) == 0)
+            held->down[code / 8] = static_cast<unsigned char>(held->down[code / 8] | bit);
+    }
     return GDK_FILTER_CONTINUE;
 }
 
 void WatchKeysDown(HeldKeys *held, GdkWindow *window)
 {
-    memset(held->down, 0, sizeof held->down);
-    held->window = nullptr;
-    held->afterFocus = false;
+    memset(held, 0, sizeof *held);
     if (!GDK_IS_X11_WINDOW(window)) return;
     Display *display = GDK_WINDOW_XDISPLAY(window);
-    const Window xid = GDK_WINDOW_XID(window);
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, xid, &attributes) == 0) return;
-    XSelectInput(display, xid, attributes.your_event_mask | KeymapStateMask);
+    int event = 0, error = 0;
+    if (!XQueryExtension(display, "XInputExtension", &held->xinput, &event, &error))
+        held->xinput = -1;
+    held->window = window;
+    held->xid = GDK_WINDOW_XID(window);
+    SelectKeymapNotify(held);
     // KeymapNotify names no window of its own: the filter sees every event.
     gdk_window_add_filter(nullptr, NoteKeysDown, held);
-    held->window = window;
 }
 
 void StopWatchingKeys(HeldKeys *held)
@@ -105,8 +177,15 @@ void StopWatchingKeys(HeldKeys *held)
 bool IsHeld(HeldKeys *held, const GdkEventKey *key)
 {
     const unsigned char bit = static_cast<unsigned char>(1u << (key->hardware_keycode % 8));
-    unsigned char &byte = held->down[key->hardware_keycode / 8 % sizeof held->down];
-    if ((byte & bit) == 0) return false;
-    if (key->type == GDK_KEY_RELEASE) byte = static_cast<unsigned char>(byte & ~bit);
+    const size_t at = key->hardware_keycode / 8 % sizeof held->down;
+    unsigned char &down = held->down[at];
+    unsigned char &pressed = held->pressed[at];
+    const bool release = key->type == GDK_KEY_RELEASE;
+    if ((down & bit) == 0)
+    {
+        pressed = static_cast<unsigned char>(release ? pressed & ~bit : pressed | bit);
+        return false;
+    }
+    if (release) down = static_cast<unsigned char>(down & ~bit);
     return true;
 }

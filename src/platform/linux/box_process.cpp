@@ -5,11 +5,14 @@
 #include "box_end.h"
 
 #include <X11/Xlib.h>
+#include <fontconfig/fontconfig.h>
+#include <errno.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -34,6 +37,13 @@ static const char kNoSeat[] = "gdk_seat_get_keyboard: assertion";
 // cannot be had (under a limit on the address space, its stack is what fails).
 static const char kFailedAllocation[] = "failed to allocate";
 static const char kFailedThread[] = "creating thread ";
+
+// GLib's errors, after which it aborts, end with strerror's words; where it ran out of
+// file descriptors (a GWakeup's pipe, under a low RLIMIT_NOFILE), those of EMFILE.
+static bool SaysTooManyFiles(const char *message)
+{
+    return strstr(message, g_strerror(EMFILE)) != nullptr;
+}
 
 // What GDK's X11 backend logs (as debug output) as it ends the process on a lost
 // connection, from the handler it sets while it opens the display; and how it begins
@@ -87,8 +97,8 @@ static std::string XErrorOf(const char *message)
 // GTK's notes and most of its warnings (no accessibility bus, no MIME database, ...) are
 // nothing the box's caller can act on. Critical faults reach stderr, and so do faults
 // in a theme's CSS, and debug output where G_MESSAGES_DEBUG asks for it (GLib's own
-// writer decides); a lost compositor or X server, an X error and a failed allocation
-// are told in a line of our own.
+// writer decides); a lost compositor or X server, an X error, a failed allocation and
+// no file descriptor left are told in a line of our own.
 static GLogWriterOutput FilterLog(GLogLevelFlags level, const GLogField *fields, gsize count,
                                   gpointer data)
 {
@@ -98,12 +108,15 @@ static GLogWriterOutput FilterLog(GLogLevelFlags level, const GLogField *fields,
         (strstr(message, kFailedAllocation) != nullptr ||
          (strcmp(domain, "GLib") == 0 && g_str_has_prefix(message, kFailedThread))))
         EndProcess(BoxEnd::OutOfMemory); // before GLib aborts
+    if ((level & G_LOG_LEVEL_ERROR) != 0 && SaysTooManyFiles(message))
+        EndProcess(BoxEnd::TooManyFiles); // before GLib aborts
     if (strcmp(domain, "Gdk") == 0 && strstr(message, kLostXConnection) != nullptr)
         EndProcess(BoxEnd::LostDisplay); // as GDK would, with status 1
     if (strcmp(domain, "Gdk") == 0 && strstr(message, kXError) != nullptr)
         EndProcess(BoxEnd::DisplayError, XErrorOf(message).c_str()); // as GDK would
     if (SaysCompositorGone(domain, message))
     {
+        if (EndHasBegun()) EndProcess(BoxEnd::LostCompositor); // as the end begun says
         SayHowBoxEnded(BoxEnd::LostCompositor); // GDK then ends the process with status 1
         return G_LOG_WRITER_HANDLED;
     }
@@ -117,6 +130,41 @@ static GLogWriterOutput FilterLog(GLogLevelFlags level, const GLogField *fields,
     return shown ? g_log_writer_default(level, fields, count, data) : G_LOG_WRITER_HANDLED;
 }
 
+// Fontconfig writes its complaints of a configuration it cannot read (FONTCONFIG_FILE
+// naming a file that is none) to stderr itself, as "Fontconfig error: ..." lines, on
+// the thread Pango sets it up on: nothing the box's caller can act on, and no line of
+// the box's. Where the environment names the configuration, it is read first here with
+// stderr set aside, and should it complain, made the one Fontconfig uses (its fonts
+// found now, quietly too); Fontconfig's lines are dropped and any others kept. Without
+// such a variable the system's configuration is left to Pango's thread, as it costs a
+// few milliseconds to read.
+static void ReadNamedFontConfigurationQuietly()
+{
+    if (g_getenv("FONTCONFIG_FILE") == nullptr && g_getenv("FONTCONFIG_PATH") == nullptr &&
+        g_getenv("FONTCONFIG_SYSROOT") == nullptr)
+        return;
+    FILE *aside = tmpfile();
+    const int saved = aside != nullptr ? dup(STDERR_FILENO) : -1;
+    if (saved < 0 || dup2(fileno(aside), STDERR_FILENO) < 0)
+    {
+        if (saved >= 0) close(saved);
+        if (aside != nullptr) fclose(aside);
+        return;
+    }
+    FcConfig *config = FcInitLoadConfig();
+    const bool complained = lseek(fileno(aside), 0, SEEK_CUR) > 0;
+    if (config != nullptr && complained)
+        FcConfigSetCurrent(config); // takes it, and finds the fonts, still quietly
+    if (config != nullptr) FcConfigDestroy(config);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    rewind(aside);
+    char line[1024];
+    while (fgets(line, sizeof line, aside) != nullptr)
+        if (!g_str_has_prefix(line, "Fontconfig ")) fputs(line, stderr);
+    fclose(aside);
+}
+
 void PrepareProcess()
 {
     g_log_set_writer_func(FilterLog, nullptr, nullptr);
@@ -127,6 +175,12 @@ void PrepareProcess()
     // A box draws nothing with OpenGL, yet GDK's X11 backend would load and probe the
     // GL driver while it opens the display: by far the largest part of the start-up.
     g_setenv("GDK_GL", "disable", TRUE);
+    // GDK reads GDK_SCALE as a number and takes 0 (or no number) for 1, but a negative
+    // one as it is: GDK_SCALE=-1 gave a window of 1x1 and pixman's lines of invalid
+    // rectangles on stderr. A negative one is taken as 0 is.
+    const char *scale = g_getenv("GDK_SCALE");
+    if (scale != nullptr && atol(scale) < 0) g_setenv("GDK_SCALE", "1", TRUE);
+    ReadNamedFontConfigurationQuietly();
     // Pango sets up fontconfig (reading its configuration and font caches) on a thread
     // of its own once its font map exists; made before GTK opens the display, it is
     // ready by the time the first text is measured.
@@ -135,6 +189,8 @@ void PrepareProcess()
 
 BoxEnd WhyNoDisplay()
 {
+    // Xlib's socket, or the Wayland one, could not be had.
+    if (errno == EMFILE || errno == ENFILE) return BoxEnd::TooManyFiles;
     const char *x = g_getenv("DISPLAY"), *wayland = g_getenv("WAYLAND_DISPLAY");
     const bool named = (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
     return named ? BoxEnd::DisplayRefused : BoxEnd::NoDisplay;

@@ -149,3 +149,11 @@ BoxPlan PlanBox(const BoxMeasures &m, const TextMeasure &measure)
     return BoxPlan{text,   c.border, c.spacing, c.icon, buttonWidth, WidthForTitle(m, largest),
                    largest};
 }
+
+int HeightOfLines(const int *widths, int count, int scale, int lines, int width, int lineHeight)
+{
+    long long wrapped = widths == nullptr ? lines : 0;
+    for (int i = 0; widths != nullptr && i < count && wrapped < kTallestText; ++i)
+        wrapped += width <= 0 ? 1 : std::max(1LL, (widths[i] / scale + width - 1LL) / width);
+    return static_cast<int>(std::min<long long>(kTallestText, wrapped * std::max(0, lineHeight)));
+}

@@ -69,3 +69,10 @@ BoxPlan PlanBox(const BoxMeasures &measures, const TextMeasure &measure);
 // applied: the title in the title bar's font with the room beside it, up to the widest
 // box the work area allows, and no wider than largest.
 int WidthForTitle(const BoxMeasures &measures, Size largest);
+
+// The height of a text not laid out, from its count lines' widths in 1/scale pixels
+// (null: lines lines, each one line), each at least a line, wrapped at width (not
+// wrapped where width is 0 or less), lineHeight each: at most kTallestText, as the
+// lines' surveyed widths stop growing where no screen is that wide.
+constexpr int kTallestText = 0x3FFFFFFF;
+int HeightOfLines(const int *widths, int count, int scale, int lines, int width, int lineHeight);

@@ -160,6 +160,13 @@ const char *ShownTitleEnd(const char *title)
     return title + BidiSafeLength(title, static_cast<int>(end - title));
 }
 
+bool GtkDrawsTitleBar(GtkWidget *window)
+{
+    GtkStyleContext *style = gtk_widget_get_style_context(window);
+    return gtk_style_context_has_class(style, GTK_STYLE_CLASS_CSD) ||
+           gtk_style_context_has_class(style, "solid-csd");
+}
+
 static void FindHeaderBar(GtkWidget *child, gpointer found)
 {
     if (GTK_IS_HEADER_BAR(child)) *static_cast<GtkWidget **>(found) = child;

@@ -43,11 +43,17 @@ constexpr int kNoTitleBar = -2;
 const int kShownTitleChars = 2000;
 const char *ShownTitleEnd(const char *title);
 
-// GTK's own title bar, where GTK draws it (on Wayland): its height, and the width it
-// needs to show the title whole (the title in the bar's own font and weight, bold in
-// Adwaita, with the bar's close button and padding); both -1 where the window manager
-// draws the title bar. Its title becomes a label of the title's shown part, cut at its
-// end where the bar is held narrower (HoldOwnTitleBar). Call once the window is realized.
+// Whether GTK draws the realized window's title bar itself (its decorations are GTK's:
+// the window's csd or solid-csd style class), on Wayland and on X11 with GTK_CSD=1;
+// else the window manager draws it. Who draws the title bar is decided by this alone.
+bool GtkDrawsTitleBar(GtkWidget *window);
+
+// GTK's own title bar, where GTK draws it (on Wayland, or GTK_CSD=1 on X11): its
+// height, and the width it needs to show the title whole (the title in the bar's own
+// font and weight, bold in Adwaita, with the bar's close button and padding); both -1
+// where the window manager draws the title bar. Its title becomes a label of the
+// title's shown part, cut at its end where the bar is held narrower (HoldOwnTitleBar).
+// Call once the window is realized.
 struct OwnTitleBar
 {
     int width;

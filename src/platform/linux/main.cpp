@@ -19,15 +19,19 @@
 
 // Standard input, output and error open, on /dev/null where the parent left one closed:
 // else the first file or socket opened would take its number, and the X connection
-// opened as fd 2 would get everything written to stderr.
-static void OpenStandardFiles()
+// opened as fd 2 would get everything written to stderr. Returns whether stdout was
+// closed.
+static bool OpenStandardFiles()
 {
+    bool stdoutClosed = false;
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
     {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (fd == STDOUT_FILENO) stdoutClosed = true;
         const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
         if (opened != fd && opened != -1) close(opened);
     }
+    return stdoutClosed;
 }
 
 static int OutOfMemory()
@@ -46,13 +50,13 @@ static int ExitStatusOf(int result)
 
 int main(int argc, char **argv)
 {
-    OpenStandardFiles();
+    const bool stdoutClosed = OpenStandardFiles();
     // While this is the only thread: GTK is told not to (box_process.h).
     setlocale(LC_ALL, "");
     BindOwnWords();
     TranslateEndLines(OwnWords);
-    if (IsSoleWord(argc, argv, "--help")) return PrintUsage();
-    if (IsSoleWord(argc, argv, "--version")) return PrintVersion();
+    if (IsSoleWord(argc, argv, "--help")) return PrintUsage(stdoutClosed);
+    if (IsSoleWord(argc, argv, "--version")) return PrintVersion(stdoutClosed);
 
     PrepareProcess();
     char *joined = JoinArguments(argc, argv);

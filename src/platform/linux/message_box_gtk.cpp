@@ -79,10 +79,12 @@ static gboolean OnFirstMap(GtkWidget *window, GdkEvent *, gpointer data)
 // them draw only the close button; KWin still draws minimise, xfwm4 shade, Openbox
 // minimise and maximise (on Wayland, GTK's own title bar offers nothing else for a
 // modal dialog that cannot be resized).
+// Where GTK draws the title bar itself (GTK_CSD=1 on X11), it has asked for no
+// decorations: none are asked for over its header bar.
 static void OfferOnlyClosing(GtkWidget *window, gpointer)
 {
     GdkWindow *shown = gtk_widget_get_window(window);
-    if (!GDK_IS_X11_WINDOW(shown)) return;
+    if (!GDK_IS_X11_WINDOW(shown) || GtkDrawsTitleBar(window)) return;
     gdk_window_set_functions(shown, static_cast<GdkWMFunction>(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
     gdk_window_set_decorations(
         shown, static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU));
@@ -108,12 +110,13 @@ static GtkWidget *NewBoxWindow(const Box *box)
 {
     GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow *shown = GTK_WINDOW(window);
-    // GTK lays the title out itself in its own title bar (Wayland): there only the part a
-    // title bar is given (box_title_room.h), even while the window is realized; a window
-    // manager (X11) gets the whole title.
+    // Where GTK lays the title out itself in its own title bar (on Wayland, and on X11
+    // with GTK_CSD=1), only the part a title bar is given (box_title_room.h), even while
+    // the window is realized; once realized, a window whose title bar the window manager
+    // draws gets the whole title (BuildBox).
     g_autofree gchar *titled =
         g_strndup(box->title, static_cast<gsize>(ShownTitleEnd(box->title) - box->title));
-    gtk_window_set_title(shown, box->facts.x11 ? box->title : titled);
+    gtk_window_set_title(shown, titled);
     gtk_window_set_type_hint(shown, GDK_WINDOW_TYPE_HINT_DIALOG);
     gtk_window_set_modal(shown, TRUE);
     gtk_window_set_resizable(shown, FALSE);
@@ -187,9 +190,13 @@ static gboolean EndAfterHandover(gpointer end)
 // The process ends at once, with nothing of the box torn down (freeing a long text's
 // view and buffer would take longer than the rest of the box): a copy on the clipboard
 // goes to a clipboard manager, if one runs and takes it within kHandoverMilliseconds,
-// and the process exits with end's line and status.
-[[noreturn]] static void EndWithCopyHandedOver(Box *box, BoxEnd end)
+// and the process exits with end's line and status. The handover runs a main loop of
+// its own, where the box's handlers still run: whatever ends the box again there (a
+// key, the close button, the window destroyed, the display lost) is let be, and the
+// first end stands (BeginEnd).
+static void EndWithCopyHandedOver(Box *box, BoxEnd end)
 {
+    if (!BeginEnd(end)) return;
     StopAppending(&box->body);
     GdkDisplay *display = gtk_widget_get_display(box->window);
     gdk_display_flush(display);
@@ -202,6 +209,7 @@ static gboolean EndAfterHandover(gpointer end)
 // screen, and the process ends.
 static void Answer(Box *box)
 {
+    if (EndHasBegun()) return;
     box->answered = true;
     gtk_widget_hide(box->window);
     EndWithCopyHandedOver(box, BoxEnd::Answered);
@@ -339,6 +347,7 @@ static void OnDestroyed(GtkWidget *, gpointer data)
 static gboolean OnDestroyedElsewhere(GtkWidget *, GdkEvent *, gpointer data)
 {
     EndWithCopyHandedOver(static_cast<Box *>(data), BoxEnd::WindowDestroyed);
+    return TRUE; // during the handover of an end begun before
 }
 
 // The box planned again from its measures for a work area and applied: on Wayland once
@@ -404,6 +413,7 @@ static void BuildBox(Box *box)
     // (Wayland), it is there now: the box is planned again with its height and the
     // width that shows the title whole.
     gtk_widget_realize(box->window);
+    if (!GtkDrawsTitleBar(box->window)) gtk_window_set_title(GTK_WINDOW(box->window), box->title);
     const OwnTitleBar ownBar = SetUpOwnTitleBar(box->window, box->title);
     if (ownBar.width >= 0)
     {

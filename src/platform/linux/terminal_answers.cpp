@@ -20,10 +20,10 @@ static void FailWritesToClosedPipes()
     signal(SIGPIPE, SIG_IGN);
 }
 
-// A full disk or a closed pipe must not pass for a successful answer.
-static int StatusOfStdout()
+// A full disk, a closed pipe or a closed stdout must not pass for a successful answer.
+static int StatusOfStdout(bool stdoutClosed)
 {
-    if (fflush(stdout) == 0 && !ferror(stdout)) return 0;
+    if (fflush(stdout) == 0 && !ferror(stdout) && !stdoutClosed) return 0;
     fprintf(stderr, "tellbox: %s\n", OwnWords(N_("cannot write to standard output")));
     return 1;
 }
@@ -36,17 +36,17 @@ static void PrintLine(const char *bytes)
     putchar('\n');
 }
 
-int PrintUsage()
+int PrintUsage(bool stdoutClosed)
 {
     FailWritesToClosedPipes();
     PrintLine(UsageCaptionInLanguage());
     PrintLine(UsageTextInLanguage());
-    return StatusOfStdout();
+    return StatusOfStdout(stdoutClosed);
 }
 
-int PrintVersion()
+int PrintVersion(bool stdoutClosed)
 {
     FailWritesToClosedPipes();
     fputs("tellbox " TELLBOX_VERSION "\n", stdout);
-    return StatusOfStdout();
+    return StatusOfStdout(stdoutClosed);
 }
