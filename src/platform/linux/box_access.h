@@ -17,9 +17,9 @@
 // blank).
 inline constexpr int kSpokenChars = 2000;
 inline constexpr int kSpokenMessageChars = kSpokenChars;
-// TRANSLATORS: spoken by a screen reader after the leading part of a long message; Tab
-// is the key that moves into the message's text.
 inline constexpr char kMessageGoesOn[] =
+    // TRANSLATORS: spoken by a screen reader after the leading part of a long message;
+    // Tab is the key that moves into the message's text.
     N_("The message goes on: Tab to its text to read all of it.");
 // TRANSLATORS: spoken by a screen reader after the leading part of a long title; Ctrl+C
 // is the key that copies the box, its whole title included (as the keyboard names it).
