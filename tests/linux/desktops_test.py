@@ -482,19 +482,22 @@ def own_title_bar_shooter(window):
 MANAGER_STARTS = 3  # xfwm4 with its compositor ends now and then as it starts (status 1)
 
 
-def start_desktop_again_if_ended(desktop, scratch):
-    """desktop started in a Processes block of its own, which is returned with the
-    desktop's environment; started afresh, up to MANAGER_STARTS times, where its window
-    manager ends while starting."""
+def start_desktop_again_if_ended(desktop, scratch, first):
+    """desktop started in a Processes block of its own, and first(processes, env), the
+    row's first steps on it; returned are the block, the desktop's environment and what
+    first returned. All is started afresh, up to MANAGER_STARTS times, where the window
+    manager ends while starting or during those first steps."""
     for attempt in range(1, MANAGER_STARTS + 1):
         processes = Processes()
         folder = os.path.join(scratch, f"start-{attempt}")
         os.mkdir(folder)
         try:
-            return processes, desktop.start(processes, folder)
+            env = desktop.start(processes, folder)
+            return processes, env, first(processes, env)
         except AssertionError as failure:
             processes.__exit__(None, None, None)
-            if attempt == MANAGER_STARTS or " ended with " not in str(failure):
+            manager = os.path.basename(desktop.needs[0])
+            if attempt == MANAGER_STARTS or f"{manager} ended with " not in str(failure):
                 raise
             print(f"{failure}; started again")
 
@@ -505,11 +508,15 @@ def gtk_csd_on_x11(name, desktop, program, request_close, scratch):
     (the compact theme has its rules) and shows the title; answered with Enter. Then a
     box titled DEEP_BIDI_TITLE under valgrind: no error (GTK's bar is given only the
     title's bidi-safe part, even while the window is realized)."""
-    processes, env = start_desktop_again_if_ended(desktop, scratch)
-    with processes:
+    def first(processes, env):
         env = {**env, "GTK_CSD": "1"}
         process, stderr = start_box(processes, program, TITLES[1], scratch, env)
         window, _ = wait_for_window(process, "tellbox")
+        return env, process, stderr, window
+
+    processes, _, (env, process, stderr, window) = start_desktop_again_if_ended(
+        desktop, scratch, first)
+    with processes:
         check_focused(window, TITLES[1])
         extents = numbers(window_property(window, "_NET_FRAME_EXTENTS"))
         if any(extents):
