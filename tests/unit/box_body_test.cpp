@@ -258,11 +258,13 @@ TEST(BodyOffsets, MapThroughTheCuts)
     EXPECT_EQ(BufferOffsetOf(&body, G_MAXINT), G_MAXINT); // no int passed
     EXPECT_EQ(BufferOffsetOf(&body, G_MAXINT - 3), G_MAXINT);
     EXPECT_EQ(BufferOffsetOf(&body, -5), -5);
-    EXPECT_EQ(TextOffsetOf(&body, G_MAXINT), G_MAXINT - 2 * kCutCharacters);
+    EXPECT_EQ(TextOffsetOf(&body, G_MAXINT),
+              G_MAXINT - static_cast<int>(body.cuts->len) * kCutCharacters);
     EXPECT_EQ(ByteOffsetOf(&body, second.character), second.byte);
     g_autofree gchar *across = TextBetween(&body, first.character - 1, second.character + 1);
-    EXPECT_EQ(std::string(across), text.substr(static_cast<size_t>(first.byte) - 1,
-                                               static_cast<size_t>(second.byte - first.byte) + 2));
+    // The characters on either side of the cuts are accents, two bytes each.
+    EXPECT_EQ(std::string(across), text.substr(static_cast<size_t>(first.byte) - 2,
+                                               static_cast<size_t>(second.byte - first.byte) + 4));
     g_autofree gchar *reversed = TextBetween(&body, G_MAXINT, G_MININT);
     EXPECT_EQ(std::string(reversed), text);
     EndBody(&body);
