@@ -159,9 +159,9 @@ struct OpenLevels
 // stays one line however long, and the view lays out many lines a turn), or before the
 // explicit bidi control that would hold more than kDeepestBidi levels open (*bidi set),
 // or at the paragraph's end.
-static int PieceLimit(const char *text, int length, int start, bool *bidi)
+static int PieceLimit(const char *text, int length, int start, bool *bidi, bool *blanks)
 {
-    int weight = 0, offset = start;
+    int weight = 0, offset = start, repeatedWeight = 0;
     OpenLevels levels;
     *bidi = false;
     for (; offset < length && weight < kPieceBytes; ++offset)
@@ -176,7 +176,11 @@ static int PieceLimit(const char *text, int length, int start, bool *bidi)
         const bool repeated = (byte == ' ' || byte == '\t') && offset > start &&
                               (text[offset - 1] == ' ' || text[offset - 1] == '\t');
         weight += repeated ? kRepeatedBlankWeight : 1;
+        repeatedWeight += repeated ? kRepeatedBlankWeight : 0;
     }
+    // Mostly runs of blanks, which never wrap: joined, the view would lay out one line
+    // of them as long as the whole run.
+    *blanks = 2 * repeatedWeight > kPieceBytes;
     return offset;
 }
 
@@ -191,8 +195,8 @@ int BidiSafeLength(const char *text, int length)
 
 BodyPiece PieceAt(const char *text, int length, int start)
 {
-    bool bidi = false;
-    const int limit = PieceLimit(text, length, start, &bidi);
+    bool bidi = false, blanks = false;
+    const int limit = PieceLimit(text, length, start, &bidi, &blanks);
     if (limit == length || text[limit] == '\n' || text[limit] == '\r')
     {
         // The whole paragraph, with its line break.
@@ -210,10 +214,10 @@ BodyPiece PieceAt(const char *text, int length, int start)
         Examine(text, start, windowEnd, ContextEnd(text, length, windowEnd));
     if (found.clusterCut >= 0) return BodyPiece{start, found.clusterCut, true, true, false, false};
     if (found.lastBreak > start)
-        return BodyPiece{start, found.lastBreak, found.longRunBefore, true, !bidi, true};
+        return BodyPiece{start, found.lastBreak, found.longRunBefore, true, !bidi && !blanks, true};
     if (found.lastCluster > start)
-        return BodyPiece{start, found.lastCluster, true, true, !bidi, false};
-    return BodyPiece{start, windowEnd, true, true, !bidi, false};
+        return BodyPiece{start, found.lastCluster, true, true, !bidi && !blanks, false};
+    return BodyPiece{start, windowEnd, true, true, !bidi && !blanks, false};
 }
 
 // Whether the view shows next in the paragraph of a piece that joins the next one and
@@ -231,10 +235,16 @@ static bool JoinsNext(const BodyPiece &piece, const BodyPiece &next)
 
 int LeadingLength(const char *text, int length)
 {
-    if (length <= kLeadingBytes) return length;
     int offset = 0;
-    while (offset < kLeadingBytes)
-        offset = PieceAt(text, length, offset).end;
+    while (offset < MIN(length, kLeadingBytes))
+    {
+        const BodyPiece piece = PieceAt(text, length, offset);
+        offset = piece.end;
+        // Pieces wrapping at characters join in the view, which Pango lays out at a cost
+        // growing with the square of a paragraph's length: about a piece of them goes in
+        // before the box opens, the rest once the view can be cut where it wraps them.
+        if (piece.wrapsAtCharacters && piece.joins) break;
+    }
     return offset;
 }
 
@@ -330,14 +340,16 @@ static void CutOpenParagraph(BoxBody *body)
     {
         GtkTextIter end, at;
         gtk_text_buffer_get_end_iter(body->buffer, &end);
-        if (gtk_text_iter_get_line_index(&end) <= 2 * kPieceBytes) return;
+        // (A paragraph wrapping at characters costs Pango the square of its length.)
+        const int longest = body->openWraps ? kPieceBytes : 2 * kPieceBytes;
+        if (gtk_text_iter_get_line_index(&end) <= longest) return;
         const int line = gtk_text_iter_get_line(&end);
         at = end;
         gtk_text_iter_set_line_offset(&at, 0);
         bool found = false;
         while (gtk_text_view_forward_display_line(body->view, &at) &&
                gtk_text_iter_get_line(&at) == line)
-            if (gtk_text_iter_get_line_index(&at) >= kPieceBytes)
+            if (gtk_text_iter_get_line_index(&at) >= longest / 2)
             {
                 found = true;
                 break;
