@@ -359,6 +359,22 @@ TEST_P(CutsTest, AnyOffsetIsSound)
     }
 }
 
+// A screen reader's copy across a cut puts the text on the clipboard, without the cut.
+TEST_P(CutsTest, CopiesTheTextAcrossACut)
+{
+    Views views(GetParam().text);
+    AtkText *whole = ATK_TEXT(gtk_widget_get_accessible(views.wholeView));
+    GtkClipboard *clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    for (const int cut : views.Cuts())
+    {
+        atk_editable_text_copy_text(ATK_EDITABLE_TEXT(gtk_widget_get_accessible(views.cutView)),
+                                    cut - 5, cut + 5);
+        g_autofree gchar *copied = gtk_clipboard_wait_for_text(clipboard);
+        g_autofree gchar *wanted = atk_text_get_text(whole, cut - 5, cut + 5);
+        EXPECT_STREQ(copied, wanted) << "around the cut at " << cut;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scripts, CutsTest, testing::ValuesIn(kScripts), ScriptName);
 } // namespace
 

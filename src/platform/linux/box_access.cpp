@@ -331,10 +331,20 @@ static void InitText(gpointer iface, gpointer)
     if (parentText->scroll_substring_to != nullptr) text->scroll_substring_to = ScrollSubstringTo;
 }
 
+// The text between the offsets as it stands (the cuts' marks are the buffer's, not the
+// text's), as GTK's view copies it: onto the clipboard.
 static void CopyText(AtkEditableText *text, gint start, gint end)
 {
     AtkText *read = ATK_TEXT(text);
-    parentEditable->copy_text(text, ToBuffer(read, start), ToBuffer(read, end));
+    const BoxBody *body = BodyOf(read);
+    GtkWidget *view = gtk_accessible_get_widget(GTK_ACCESSIBLE(text));
+    if (body == nullptr || view == nullptr)
+    {
+        parentEditable->copy_text(text, ToBuffer(read, start), ToBuffer(read, end));
+        return;
+    }
+    g_autofree gchar *copied = TextBetween(read, start, end);
+    gtk_clipboard_set_text(gtk_widget_get_clipboard(view, GDK_SELECTION_CLIPBOARD), copied, -1);
 }
 
 static void InitEditableText(gpointer iface, gpointer)
