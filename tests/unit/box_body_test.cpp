@@ -132,7 +132,9 @@ TEST(SplitForMeasuring, SetsRunsApartInOrder)
 TEST(SplitForMeasuring, EndsALineWhereTheViewDoes)
 {
     const MeasuredParts parts = SplitForMeasuring(kProse.c_str(), Size(kProse));
-    EXPECT_EQ(parts.wrapAtWords, kProse.substr(0, 4095) + "\n" + kProse.substr(4095));
+    // Cut for its length only, the paragraph is shown whole (the view is cut where it
+    // breaks a line), and measured so.
+    EXPECT_EQ(parts.wrapAtWords, kProse);
     EXPECT_EQ(parts.wrapAtCharacters, "");
 }
 
@@ -163,8 +165,9 @@ TEST(AppendRestLater, BoundedPartsUntilTheTextIsWhole)
     }
     EXPECT_GT(turns, 3);
     EXPECT_EQ(body.appending, 0u);
-    EXPECT_EQ(BufferText(body.buffer, false), text);
-    EXPECT_GT(BufferText(body.buffer, true).size(), text.size());
+    g_autofree gchar *whole = TextBetween(&body, 0, G_MAXINT);
+    EXPECT_EQ(whole, text);
+    EXPECT_GT(BufferText(body.buffer, true).size(), text.size()); // the cluster's cuts
     EndBody(&body);
 }
 
@@ -229,29 +232,41 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(script.param.first);
     });
 
-// The text's offsets and the buffer's, through the body's cuts: each cut's invisible
-// line feed counts as the text's character after it.
+// The text's offsets and the buffer's, through the body's cuts: each cut's two
+// characters (its invisible line feed and its direction mark) count as the text's
+// character after it; any int maps soundly.
 TEST(BodyOffsets, MapThroughTheCuts)
 {
-    const std::string text = Repeated("word ", 3000); // cut twice
+    // Two clusters too long for a piece: each cut (no view is needed for such cuts).
+    const std::string text = "word " + kMarks + " and " + kMarks + " end";
     BoxBody body = {};
     StartBody(&body, text.c_str());
-    while (!BodyIsWhole(&body))
-    {
-        AppendRestLater(&body);
-        g_main_context_iteration(nullptr, TRUE);
-    }
-    ASSERT_EQ(body.cuts->len, 3u);
+    ASSERT_EQ(body.cuts->len, 4u);
     const BodyCut first = g_array_index(body.cuts, BodyCut, 0);
+    const BodyCut second = g_array_index(body.cuts, BodyCut, 1);
     EXPECT_EQ(BufferOffsetOf(&body, first.character - 1), first.character - 1);
-    EXPECT_EQ(BufferOffsetOf(&body, first.character), first.character + 1);
+    EXPECT_EQ(BufferOffsetOf(&body, first.character), first.character + kCutCharacters);
     EXPECT_EQ(TextOffsetOf(&body, first.character), first.character);     // the line feed
-    EXPECT_EQ(TextOffsetOf(&body, first.character + 1), first.character); // after it
+    EXPECT_EQ(TextOffsetOf(&body, first.character + 1), first.character); // the mark
+    EXPECT_EQ(TextOffsetOf(&body, first.character + 2), first.character); // after it
+    EXPECT_EQ(TextOffsetOf(&body, first.character + 3), first.character + 1);
+    EXPECT_EQ(BufferOffsetOf(&body, second.character), second.character + 2 * kCutCharacters);
     EXPECT_EQ(CutAt(&body, first.character), 0);
     EXPECT_EQ(CutAt(&body, first.character + 1), -1);
-    EXPECT_EQ(TextOffsetOf(&body, gtk_text_buffer_get_char_count(body.buffer)), Size(text));
-    EXPECT_TRUE(AttributesAtCut(&body, 0).is_word_start);
-    EXPECT_FALSE(AttributesAtCut(&body, 0).is_sentence_start);
+    const int characters = static_cast<int>(g_utf8_strlen(text.c_str(), Size(text)));
+    EXPECT_EQ(TextOffsetOf(&body, gtk_text_buffer_get_char_count(body.buffer)), characters);
+    EXPECT_EQ(BufferOffsetOf(&body, G_MAXINT), G_MAXINT); // no int passed
+    EXPECT_EQ(BufferOffsetOf(&body, G_MAXINT - 3), G_MAXINT);
+    EXPECT_EQ(BufferOffsetOf(&body, -5), -5);
+    EXPECT_EQ(TextOffsetOf(&body, G_MAXINT),
+              G_MAXINT - static_cast<int>(body.cuts->len) * kCutCharacters);
+    EXPECT_EQ(ByteOffsetOf(&body, second.character), second.byte);
+    g_autofree gchar *across = TextBetween(&body, first.character - 1, second.character + 1);
+    // The characters on either side of the cuts are accents, two bytes each.
+    EXPECT_EQ(std::string(across), text.substr(static_cast<size_t>(first.byte) - 2,
+                                               static_cast<size_t>(second.byte - first.byte) + 4));
+    g_autofree gchar *reversed = TextBetween(&body, G_MAXINT, G_MININT);
+    EXPECT_EQ(std::string(reversed), text);
     EndBody(&body);
 }
 

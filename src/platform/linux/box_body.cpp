@@ -157,21 +157,30 @@ struct OpenLevels
 // Where a piece from text[start] must end at the latest: kPieceBytes on, counting each
 // blank after a blank as kRepeatedBlankWeight bytes (a run of blanks never wraps, so it
 // stays one line however long, and the view lays out many lines a turn), or before the
-// explicit bidi control that would hold more than kDeepestBidi levels open, or at the
-// paragraph's end.
-static int PieceLimit(const char *text, int length, int start)
+// explicit bidi control that would hold more than kDeepestBidi levels open (*bidi set),
+// or at the paragraph's end.
+static int PieceLimit(const char *text, int length, int start, bool *bidi, bool *blanks)
 {
-    int weight = 0, offset = start;
+    int weight = 0, offset = start, repeatedWeight = 0;
     OpenLevels levels;
+    *bidi = false;
     for (; offset < length && weight < kPieceBytes; ++offset)
     {
         const char byte = text[offset];
         if (byte == '\n' || byte == '\r') break;
-        if (!levels.Take(BidiControlAt(text, length, offset))) break;
+        if (!levels.Take(BidiControlAt(text, length, offset)))
+        {
+            *bidi = true;
+            break;
+        }
         const bool repeated = (byte == ' ' || byte == '\t') && offset > start &&
                               (text[offset - 1] == ' ' || text[offset - 1] == '\t');
         weight += repeated ? kRepeatedBlankWeight : 1;
+        repeatedWeight += repeated ? kRepeatedBlankWeight : 0;
     }
+    // Mostly runs of blanks, which never wrap: joined, the view would lay out one line
+    // of them as long as the whole run.
+    *blanks = 2 * repeatedWeight > kPieceBytes;
     return offset;
 }
 
@@ -186,34 +195,56 @@ int BidiSafeLength(const char *text, int length)
 
 BodyPiece PieceAt(const char *text, int length, int start)
 {
-    const int limit = PieceLimit(text, length, start);
+    bool bidi = false, blanks = false;
+    const int limit = PieceLimit(text, length, start, &bidi, &blanks);
     if (limit == length || text[limit] == '\n' || text[limit] == '\r')
     {
         // The whole paragraph, with its line break.
         const Opportunities found = Examine(text, start, limit, limit);
-        if (found.clusterCut >= 0) return BodyPiece{start, found.clusterCut, true, true};
+        if (found.clusterCut >= 0)
+            return BodyPiece{start, found.clusterCut, true, true, false, false};
         int end = limit;
         if (end < length)
             end += text[end] == '\r' && end + 1 < length && text[end + 1] == '\n' ? 2 : 1;
-        return BodyPiece{start, end, found.longRun, false};
+        return BodyPiece{start, end, found.longRun, false, false, found.lastBreak > start};
     }
     // A part of a long paragraph.
     const int windowEnd = CharacterStartAtOrBefore(text, limit);
     const Opportunities found =
         Examine(text, start, windowEnd, ContextEnd(text, length, windowEnd));
-    if (found.clusterCut >= 0) return BodyPiece{start, found.clusterCut, true, true};
+    if (found.clusterCut >= 0) return BodyPiece{start, found.clusterCut, true, true, false, false};
     if (found.lastBreak > start)
-        return BodyPiece{start, found.lastBreak, found.longRunBefore, true};
-    if (found.lastCluster > start) return BodyPiece{start, found.lastCluster, true, true};
-    return BodyPiece{start, windowEnd, true, true};
+        return BodyPiece{start, found.lastBreak, found.longRunBefore, true, !bidi && !blanks, true};
+    if (found.lastCluster > start)
+        return BodyPiece{start, found.lastCluster, true, true, !bidi && !blanks, false};
+    return BodyPiece{start, windowEnd, true, true, !bidi && !blanks, false};
+}
+
+// Whether the view shows next in the paragraph of a piece that joins the next one and
+// wraps as `wraps` says: where next wraps alike, or where it holds no place to break, so
+// that wrapping it at characters is wrapping it at words.
+static bool Joins(bool joins, bool wraps, const BodyPiece &next)
+{
+    return joins && (next.wrapsAtCharacters == wraps || (wraps && !next.breaksInside));
+}
+
+static bool JoinsNext(const BodyPiece &piece, const BodyPiece &next)
+{
+    return Joins(piece.joins, piece.wrapsAtCharacters, next);
 }
 
 int LeadingLength(const char *text, int length)
 {
-    if (length <= kLeadingBytes) return length;
     int offset = 0;
-    while (offset < kLeadingBytes)
-        offset = PieceAt(text, length, offset).end;
+    while (offset < MIN(length, kLeadingBytes))
+    {
+        const BodyPiece piece = PieceAt(text, length, offset);
+        offset = piece.end;
+        // Pieces wrapping at characters join in the view, which Pango lays out at a cost
+        // growing with the square of a paragraph's length: about a piece of them goes in
+        // before the box opens, the rest once the view can be cut where it wraps them.
+        if (piece.wrapsAtCharacters && piece.joins) break;
+    }
     return offset;
 }
 
@@ -225,7 +256,9 @@ MeasuredParts SplitForMeasuring(const char *text, int length)
         const BodyPiece piece = PieceAt(text, length, offset);
         std::string &part = piece.wrapsAtCharacters ? parts.wrapAtCharacters : parts.wrapAtWords;
         part.append(text + offset, static_cast<size_t>(piece.end - offset));
-        if (piece.hiddenBreak) part += '\n';
+        if (piece.hiddenBreak &&
+            (piece.end == length || !JoinsNext(piece, PieceAt(text, length, piece.end))))
+            part += '\n';
         offset = piece.end;
     }
     return parts;
@@ -246,33 +279,140 @@ static void Insert(BoxBody *body, const char *text, int length, GtkTextTag *tag)
     gtk_text_buffer_insert_with_tags(body->buffer, &end, text, length, tag, nullptr);
 }
 
+// The base direction of the text's paragraph in the buffer's last, as the view finds a
+// paragraph's (its first letter of a strong direction), as the mark a cut of it holds:
+// a neutral paragraph's pieces are neutral too (a word joiner), and take the direction
+// of the paragraphs before them, as the whole would.
+static const char *DirectionMark(BoxBody *body)
+{
+    if (body->direction < 0)
+    {
+        int end = body->paragraph;
+        while (end < body->length && body->text[end] != '\n' && body->text[end] != '\r')
+            ++end;
+        // As GTK finds each of its paragraphs' direction.
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        body->direction = static_cast<int>(
+            pango_find_base_dir(body->text + body->paragraph, end - body->paragraph));
+        G_GNUC_END_IGNORE_DEPRECATIONS
+    }
+    switch (static_cast<PangoDirection>(body->direction))
+    {
+    case PANGO_DIRECTION_LTR:
+        return "\u200E";
+    case PANGO_DIRECTION_RTL:
+        return "\u200F";
+    default:
+        return "\u2060";
+    }
+}
+
+// A cut at `at` in the buffer's last paragraph (the buffer's end, or where the view
+// starts a line in it): noted first, so that whoever hears of the insertion finds it a
+// cut; its characters take the wrapping of the piece after them, which a paragraph of the
+// view takes from its first character.
+static void InsertCut(BoxBody *body, GtkTextIter *at, bool wraps)
+{
+    GtkTextIter end;
+    gtk_text_buffer_get_end_iter(body->buffer, &end);
+    const BodyCut cut = {
+        body->shown - (gtk_text_iter_get_line_index(&end) - gtk_text_iter_get_line_index(at)),
+        body->shownCharacters - (gtk_text_iter_get_offset(&end) - gtk_text_iter_get_offset(at))};
+    g_array_append_val(body->cuts, cut);
+    gtk_text_buffer_insert_with_tags(body->buffer, at, "\n", 1, body->hiddenBreak, nullptr);
+    // Shown (a mark has no width), since GTK maps a line's offsets to its layout's as if no
+    // text before them were invisible.
+    gtk_text_buffer_insert_with_tags(body->buffer, at, DirectionMark(body), -1,
+                                     wraps ? body->charWrap : nullptr, nullptr);
+}
+
+// A paragraph of the view from which no line is cut more: about as long as this, in
+// bytes, holding no start of a line the view could be cut at (one line of blanks).
+static const int kLongestUncut = 4 * kPieceBytes;
+
+// The buffer's last paragraph, while it goes on in the text and is longer than two
+// pieces, cut where the view starts its first line past a piece's length (never its
+// last line, which more of the text may still join).
+static void CutOpenParagraph(BoxBody *body)
+{
+    if (body->view == nullptr || !body->open || !body->openJoins) return;
+    for (;;)
+    {
+        GtkTextIter end, at;
+        gtk_text_buffer_get_end_iter(body->buffer, &end);
+        // (A paragraph wrapping at characters costs Pango the square of its length.)
+        const int longest = body->openWraps ? kPieceBytes : 2 * kPieceBytes;
+        if (gtk_text_iter_get_line_index(&end) <= longest) return;
+        const int line = gtk_text_iter_get_line(&end);
+        at = end;
+        gtk_text_iter_set_line_offset(&at, 0);
+        bool found = false;
+        while (gtk_text_view_forward_display_line(body->view, &at) &&
+               gtk_text_iter_get_line(&at) == line)
+            if (gtk_text_iter_get_line_index(&at) >= longest / 2)
+            {
+                found = true;
+                break;
+            }
+        GtkTextIter next = at;
+        if (!found || !gtk_text_view_forward_display_line(body->view, &next) ||
+            gtk_text_iter_get_line(&next) != line)
+        {
+            if (gtk_text_iter_get_line_index(&end) > kLongestUncut)
+            {
+                InsertCut(body, &end, body->openWraps);
+                body->openJoins = false;
+            }
+            return;
+        }
+        InsertCut(body, &at, body->openWraps);
+    }
+}
+
 // The text up to about `to` (whole pieces) at the end of the buffer: pieces that wrap
-// alike in one insertion, each invisible line feed in one of its own.
+// alike and go on in one paragraph of the view in one insertion (those joined, of
+// about a piece's length, after which the view's paragraph is cut where it breaks).
 static void AppendPieces(BoxBody *body, int to)
 {
     while (body->shown < to)
     {
         const int from = body->shown;
         BodyPiece piece = PieceAt(body->text, body->length, from);
-        const bool wraps = piece.wrapsAtCharacters;
-        while (!piece.hiddenBreak && piece.end < to)
+        const bool joined = body->open && Joins(body->openJoins, body->openWraps, piece);
+        if (body->open && !joined)
+        {
+            GtkTextIter end;
+            gtk_text_buffer_get_end_iter(body->buffer, &end);
+            InsertCut(body, &end, piece.wrapsAtCharacters);
+        }
+        const bool wraps = joined ? body->openWraps : piece.wrapsAtCharacters;
+        int paragraph = body->open ? body->paragraph : from;
+        while (piece.end < to && (!piece.hiddenBreak || piece.end - from < kPieceBytes))
         {
             const BodyPiece next = PieceAt(body->text, body->length, piece.end);
-            if (next.wrapsAtCharacters != wraps) break;
+            if (piece.hiddenBreak ? !Joins(piece.joins, wraps, next)
+                                  : next.wrapsAtCharacters != wraps)
+                break;
+            if (!piece.hiddenBreak) paragraph = next.start;
             piece = next;
         }
         Insert(body, body->text + from, piece.end - from, wraps ? body->charWrap : nullptr);
         body->shown = piece.end;
         body->shownCharacters +=
             static_cast<int>(g_utf8_strlen(body->text + from, piece.end - from));
-        if (piece.hiddenBreak)
-        {
-            // Noted first: whoever hears of the insertion finds it a cut.
-            const BodyCut cut = {piece.end, body->shownCharacters};
-            g_array_append_val(body->cuts, cut);
-            Insert(body, "\n", 1, body->hiddenBreak);
-        }
+        if (paragraph != body->paragraph) body->direction = -1;
+        body->paragraph = paragraph;
+        body->open = piece.hiddenBreak;
+        body->openJoins = piece.joins;
+        body->openWraps = wraps;
+        CutOpenParagraph(body);
     }
+}
+
+void CutWhereViewBreaks(BoxBody *body, GtkTextView *view)
+{
+    body->view = view;
+    CutOpenParagraph(body);
 }
 
 void StartBody(BoxBody *body, const char *text)
@@ -283,6 +423,10 @@ void StartBody(BoxBody *body, const char *text)
     body->shownCharacters = 0;
     body->cuts = g_array_new(FALSE, FALSE, sizeof(BodyCut));
     body->appending = 0;
+    body->view = nullptr;
+    body->open = body->openJoins = body->openWraps = false;
+    body->paragraph = 0;
+    body->direction = -1;
     body->buffer = gtk_text_buffer_new(nullptr);
     body->charWrap =
         gtk_text_buffer_create_tag(body->buffer, nullptr, "wrap-mode", GTK_WRAP_CHAR, nullptr);
@@ -352,22 +496,66 @@ static int CutsUpTo(const BoxBody *body, int character)
 
 int BufferOffsetOf(const BoxBody *body, int character)
 {
-    return character < 0 ? character : character + CutsUpTo(body, character);
+    if (character < 0) return character;
+    const gint64 offset =
+        character + static_cast<gint64>(kCutCharacters) * CutsUpTo(body, character);
+    return static_cast<int>(MIN(offset, static_cast<gint64>(G_MAXINT)));
 }
 
 int TextOffsetOf(const BoxBody *body, int bufferOffset)
 {
-    // The cut i's line feed is at buffer offset character + i.
+    if (bufferOffset < 0) return bufferOffset;
+    // The cut i's characters are at buffer offsets from character + kCutCharacters * i.
     guint low = 0, high = body->cuts->len;
     while (low < high)
     {
         const guint middle = (low + high) / 2;
-        if (CutOf(body, middle).character + static_cast<int>(middle) < bufferOffset)
+        const gint64 at =
+            CutOf(body, middle).character + static_cast<gint64>(kCutCharacters) * middle;
+        if (at < bufferOffset)
             low = middle + 1;
         else
             high = middle;
     }
-    return bufferOffset < 0 ? bufferOffset : bufferOffset - static_cast<int>(low);
+    if (low > 0)
+    {
+        // Inside the last cut before it: the character after that cut.
+        const BodyCut &cut = CutOf(body, low - 1);
+        const gint64 at = cut.character + static_cast<gint64>(kCutCharacters) * (low - 1);
+        if (bufferOffset < at + kCutCharacters) return cut.character;
+    }
+    return static_cast<int>(bufferOffset - static_cast<gint64>(kCutCharacters) * low);
+}
+
+int ByteOffsetOf(const BoxBody *body, int character)
+{
+    if (character <= 0) return 0;
+    if (character >= body->shownCharacters) return body->shown;
+    const int before = CutsUpTo(body, character);
+    const BodyCut from = before > 0 ? CutOf(body, static_cast<guint>(before - 1)) : BodyCut{0, 0};
+    return static_cast<int>(
+        g_utf8_offset_to_pointer(body->text + from.byte, character - from.character) - body->text);
+}
+
+gchar *TextBetween(const BoxBody *body, int start, int end)
+{
+    const int from = ByteOffsetOf(body, start), to = ByteOffsetOf(body, end);
+    return g_strndup(body->text + MIN(from, to), static_cast<gsize>(ABS(to - from)));
+}
+
+int CutNear(const BoxBody *body, int character, bool after)
+{
+    const int upTo = CutsUpTo(body, character);
+    if (after)
+    {
+        const int index =
+            upTo > 0 && CutOf(body, static_cast<guint>(upTo - 1)).character == character ? upTo - 1
+                                                                                         : upTo;
+        return index < static_cast<int>(body->cuts->len)
+                   ? CutOf(body, static_cast<guint>(index)).character
+                   : -1;
+    }
+    return upTo > 0 ? CutOf(body, static_cast<guint>(upTo - 1)).character : -1;
 }
 
 int CutAt(const BoxBody *body, int character)

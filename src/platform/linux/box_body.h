@@ -12,10 +12,19 @@
 // between two characters shown apart, else between two characters; where a line may
 // break is decided with kBreakContextBytes of the paragraph on either side, so that a
 // cut lands where the whole text may break (Thai, Lao, Khmer and Myanmar words are found
-// by dictionary). Where a piece does not end in a line break, the view gets a line feed
-// tagged invisible (a cut): the view starts a new line there; the buffer holds the line
-// feed, so every offset past it is one more than the text's, which the body's cuts map
-// back (the view's accessible object, box_access.h, reads the text's own offsets).
+// by dictionary).
+//
+// Pieces cut only for their length join in the view into one paragraph again, and the
+// view's paragraph is cut where the view itself starts a new line in it (once the view
+// has its width; before that, the leading part goes in uncut): since a line is filled
+// from its start, the view then shows the whole paragraph's lines, and no cut shows.
+// A cut is a line feed tagged invisible and a mark of the paragraph's own base direction
+// (which has no width), so that every piece of the paragraph is laid out and aligned in the
+// direction of the whole. The buffer holds the two characters, so every offset past a
+// cut is two more than the text's, which the body's cuts map back (the view's
+// accessible object, box_access.h, reads the text's own offsets). Only the cuts for
+// bidi levels and long clusters (texts no one writes), and where a long run starts
+// wrapping at characters, end a line of their own.
 // A piece with a run of more than kLongestWordBytes that no line may break wraps at
 // characters: wrapping it at words would make Pango look for a word break through the
 // whole run at every line.
@@ -38,7 +47,9 @@ struct BodyPiece
     int start;
     int end;
     bool wrapsAtCharacters;
-    bool hiddenBreak; // the view ends the line after it with an invisible line feed
+    bool hiddenBreak;   // a part of a paragraph: the view's paragraph ends after it with a cut
+    bool joins = false; // cut for its length only: joins the next piece where both wrap alike
+    bool breaksInside = true; // holds a place where a line may break
 };
 
 // The piece that starts at text[start] (a piece's start: 0, or where one ended), of
@@ -97,13 +108,14 @@ struct RestSurvey
 RestSurvey SurveyRest(const char *text, int from, int length, const CharacterWidths &widths);
 void FreeRestSurvey(RestSurvey *survey);
 
-// Where a piece of the text ends in the view with an invisible line feed: the text's
-// bytes and characters before it.
+// Where a piece of the text ends in the view with a cut (an invisible line feed and
+// direction mark): the text's bytes and characters before it.
 struct BodyCut
 {
     int byte;
     int character;
 };
+inline constexpr int kCutCharacters = 2; // the buffer's characters at a cut
 
 // The view's buffer and how far the text is in it.
 struct BoxBody
@@ -117,6 +129,12 @@ struct BoxBody
     GtkTextTag *charWrap;    // over pieces that wrap at any character
     GtkTextTag *hiddenBreak; // over the line feeds the text does not hold
     guint appending;         // the idle source adding the rest, while pending
+    GtkTextView *view;       // the view showing the buffer, which decides where lines start
+    bool open;               // the buffer's last paragraph goes on in the text
+    bool openJoins;          // and may take the next piece (its last one joins)
+    bool openWraps;          // and wraps at characters
+    int paragraph;           // the byte where the text's paragraph in the buffer's last began
+    int direction;           // its PangoDirection, once found (-1 before)
 };
 
 // A buffer with text's leading part in it.
@@ -125,11 +143,22 @@ void StartBody(BoxBody *body, const char *text);
 // The buffer and cuts let go (the body stops appending first).
 void EndBody(BoxBody *body);
 
-// The buffer's offset of the text's character at `character` (past any invisible line
-// feed before it), and the text's offset of a buffer offset (an invisible line feed
-// counts as the character after it).
+// The buffer's offset of the text's character at `character` (past any cut before
+// it), and the text's offset of a buffer offset (a cut's characters count as the
+// character after it). Any int is taken: an offset past the text maps past the buffer's
+// end, a negative one is kept.
 int BufferOffsetOf(const BoxBody *body, int character);
 int TextOffsetOf(const BoxBody *body, int bufferOffset);
+
+// The byte of the text's character at `character` (0 before the text, the end of what is
+// in the buffer past it), and the text between two of its offsets in either order, as it
+// stands (no cut in it), g_free'd by the caller.
+int ByteOffsetOf(const BoxBody *body, int character);
+gchar *TextBetween(const BoxBody *body, int start, int end);
+
+// The text's offset of the first cut at or after `character` (after), or of the last at
+// or before it; -1 where there is none.
+int CutNear(const BoxBody *body, int character, bool after);
 
 // The index of the cut at the text's offset `character`, or -1.
 int CutAt(const BoxBody *body, int character);
@@ -137,6 +166,11 @@ int CutAt(const BoxBody *body, int character);
 // The text's own log attributes at a cut (where the text itself has no line break), as
 // Pango finds them with kBreakContextBytes of its paragraph on either side.
 PangoLogAttr AttributesAtCut(const BoxBody *body, int cut);
+
+// From now on, a paragraph of the view longer than a piece is cut where view starts a
+// line in it (view shows body's buffer, with the width it keeps); the buffer's last
+// paragraph is cut so at once.
+void CutWhereViewBreaks(BoxBody *body, GtkTextView *view);
 
 // Whether all of the text is in the buffer.
 bool BodyIsWhole(const BoxBody *body);

@@ -69,6 +69,7 @@ static gboolean OnFirstMap(GtkWidget *window, GdkEvent *, gpointer data)
 {
     Box *box = static_cast<Box *>(data);
     g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(OnFirstMap), data);
+    CutWhereViewBreaks(&box->body, GTK_TEXT_VIEW(box->widgets.view));
     AppendRestLater(&box->body);
     return FALSE;
 }
@@ -265,7 +266,8 @@ static void CopyBox(Box *box)
     if (gtk_text_buffer_get_selection_bounds(box->body.buffer, &start, &end))
     {
         g_autofree gchar *selected =
-            gtk_text_buffer_get_text(box->body.buffer, &start, &end, FALSE);
+            TextBetween(&box->body, TextOffsetOf(&box->body, gtk_text_iter_get_offset(&start)),
+                        TextOffsetOf(&box->body, gtk_text_iter_get_offset(&end)));
         gtk_clipboard_set_text(clipboard, selected, -1);
     }
     else
