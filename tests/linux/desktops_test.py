@@ -34,12 +34,12 @@ import sys
 import time
 from typing import Callable, NamedTuple
 
-from desktop import (EXIT_TIMEOUT, SETTLE_TIMEOUT, SKIPPED, START_TIMEOUT, TITLE_GOES_ON,
+from desktop import (SETTLE_TIMEOUT, SKIPPED, START_TIMEOUT, TITLE_GOES_ON,
                      Accessible, Processes, accepts_connections, check_servers_running,
                      driver_options, expect_equal, expect_quiet_ok, expect_told, fail,
                      numbered_lines, read_until, run_reporting, run_tool, start_session_bus,
                      start_wayland_desktop, start_window_manager, start_x_desktop,
-                     test_environment, use_desktop, visible_window_of, wait_for, wait_for_window,
+                     lit_area, test_environment, use_desktop, visible_window_of, wait_for, wait_for_window,
                      wait_until_active, wait_until_steady)
 import usage
 
@@ -751,18 +751,6 @@ CSD_CLOSE_BUTTON = (18, 17)  # from the title bar's right end and its top
 POINTER_SETTLE = "0.2"  # seconds between moving the pointer and clicking
 
 
-def lit_area(shot, threshold="25%"):
-    """x, y, width, height of the largest light patch on the screenshot, lighter than
-    threshold: the box, on Weston's black screen (its pointer is a far smaller one)."""
-    found = run_tool("convert", shot, "-threshold", threshold, "-define",
-                     "connected-components:verbose=true", "-connected-components", "8",
-                     "null:").decode()
-    patches = [[int(number) for number in match] for match in re.findall(
-        r"(\d+)x(\d+)\+(\d+)\+(\d+) \S+ (\d+) (?:srgb\(255,255,255\)|gray\(255\)|white)", found)]
-    if not patches:
-        fail("nothing is light on the screen")
-    width, height, x, y, _ = max(patches, key=lambda patch: patch[4])
-    return x, y, width, height
 
 
 def check_active(pid):

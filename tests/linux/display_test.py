@@ -36,7 +36,7 @@ from typing import Optional
 import endings
 import usage
 from x_proxy import XProxy
-from desktop import (EXIT_TIMEOUT, SETTLE_TIMEOUT, START_TIMEOUT, Accessible, Processes,
+from desktop import (EXIT_TIMEOUT, SETTLE_TIMEOUT, Accessible, Processes, clipboard_text,
                      accepts_connections, body_of, expect_alert, expect_equal, expect_quiet_ok, fail,
                      numbered_lines, read_until, run_driver, run_tool, signal_group, start_x_desktop,
                      test_environment, title_of, use_desktop, visible_window_of, wait_for,
@@ -1165,13 +1165,6 @@ def copied_box(title, text):
     return f"{RULE}\n{title}\n{RULE}\n{text}\n{RULE}\nOK\n{RULE}\n"
 
 
-def clipboard_text():
-    try:
-        result = subprocess.run(["xclip", "-selection", "clipboard", "-o", "-t", "UTF8_STRING"],
-                                capture_output=True, timeout=START_TIMEOUT)
-    except subprocess.TimeoutExpired:
-        return None
-    return result.stdout.decode(errors="replace") if result.returncode == 0 else None
 
 
 def check_copy(key, title, window, text, tellbox):

@@ -33,7 +33,7 @@ import sys
 from collections import Counter
 from typing import NamedTuple, Optional
 
-from desktop import (EXIT_TIMEOUT, SETTLE_TIMEOUT, START_TIMEOUT, Accessible, Processes, Skipped,
+from desktop import (clipboard_text, lit_area, EXIT_TIMEOUT, SETTLE_TIMEOUT, START_TIMEOUT, Accessible, Processes, Skipped,
                      body_of, expect_alert, expect_equal, expect_quiet_ok, fail, read_until,
                      run_driver, run_tool, start_x_desktop, use_desktop, wait_for,
                      wait_for_text, wait_for_window, wait_until_active)
@@ -325,7 +325,7 @@ def text_rectangle(box, body, wayland, shot):
         if not bars:
             fail("no title bar of GTK's own on Weston")
         bar_x, bar_y, _, _ = box.extents_of(bars[0])
-        lit_x, lit_y, _, _ = desktops_test.lit_area(shot)
+        lit_x, lit_y, _, _ = lit_area(shot)
         x, y = lit_x + x - bar_x, lit_y + y - bar_y
     return x, y, width, height
 
@@ -385,10 +385,6 @@ def copied_box(button):
     return f"{RULE}\n{TITLE}\n{RULE}\n{TEXT}\n{RULE}\n{button}\n{RULE}\n"
 
 
-def x_clipboard():
-    result = subprocess.run(["xclip", "-selection", "clipboard", "-o", "-t", "UTF8_STRING"],
-                            capture_output=True, timeout=START_TIMEOUT)
-    return result.stdout.decode(errors="replace") if result.returncode == 0 else None
 
 
 READER = r"""
@@ -435,7 +431,7 @@ def check_typing_changes_nothing(case, tellbox, box, body, wayland_env):
         copy = wayland_clipboard(wayland_env)
         expect_equal("the copy read back", copy, expected)
     else:
-        last = read_until(x_clipboard, lambda copy: copy == expected, SETTLE_TIMEOUT,
+        last = read_until(clipboard_text, lambda copy: copy == expected, SETTLE_TIMEOUT,
                           "the clipboard")
         expect_equal("the copy after the letters", last, expected)
     if tellbox.poll() is not None:

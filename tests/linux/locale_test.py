@@ -40,7 +40,7 @@ from dataclasses import dataclass
 
 import endings
 import usage
-from desktop import (EXIT_TIMEOUT, Accessible, Processes, Skipped, body_of, expect_equal,
+from desktop import (clipboard_text, lit_area, EXIT_TIMEOUT, Accessible, Processes, Skipped, body_of, expect_equal,
                      expect_quiet_ok, fail, run_driver, run_tool, start_wayland_desktop,
                      start_x_desktop, use_desktop, wait_for, wait_for_text, wait_for_window)
 
@@ -130,17 +130,6 @@ def check_machine(row):
         raise Skipped(f"GTK's own catalog for {row.locale} is missing (libgtk-3-common)")
 
 
-def light_area(shot):
-    """x, y, width, height of the largest light patch of the screenshot: the box."""
-    found = run_tool("convert", shot, "-threshold", LIGHT, "-define",
-                     "connected-components:verbose=true", "-connected-components", "8",
-                     "null:").decode()
-    patches = [[int(number) for number in match] for match in re.findall(
-        r"(\d+)x(\d+)\+(\d+)\+(\d+) \S+ (\d+) (?:srgb\(255,255,255\)|gray\(255\)|white)", found)]
-    if not patches:
-        fail("nothing is light on the screen")
-    width, height, x, y, _ = max(patches, key=lambda patch: patch[4])
-    return x, y, width, height
 
 
 def colours_of(shot, area):
@@ -193,7 +182,7 @@ class Screen:
         def steady():
             shot = self.shoot()
             try:
-                area = light_area(shot)
+                area = lit_area(shot, LIGHT)
                 reading = (area, colours_of(shot, area))
             except AssertionError:
                 reading = None
@@ -272,13 +261,6 @@ def describe(colours):
     return f"#{red:02x}{green:02x}{blue:02x} {share:.1%} {dark:.1%}"
 
 
-def clipboard_text():
-    try:
-        result = subprocess.run(["xclip", "-selection", "clipboard", "-o", "-t", "UTF8_STRING"],
-                                capture_output=True, timeout=EXIT_TIMEOUT)
-    except subprocess.TimeoutExpired:
-        return None
-    return result.stdout.decode(errors="replace") if result.returncode == 0 else None
 
 
 def check_copy(row, started, button):

@@ -32,10 +32,10 @@ from typing import NamedTuple
 import usage
 
 from desktop import (EXIT_TIMEOUT, MESSAGE_GOES_ON, ORCA_TIMEOUT, SPOKEN_MESSAGE_CHARS,
-                     TITLE_GOES_ON, UNTITLED, Accessible, Processes, body_of, expect_alert,
-                     expect_equal, expect_quiet_ok, fail, numbered_lines, orca_home, orca_turn,
-                     run_driver, run_tool, start_orca, start_window_manager, start_x_desktop,
-                     use_desktop, wait_for, wait_for_text)
+                     TITLE_GOES_ON, UNTITLED, Accessible, Processes, body_of, clipboard_text,
+                     expect_alert, expect_equal, expect_quiet_ok, fail, numbered_lines, orca_home,
+                     orca_turn, run_driver, run_tool, start_orca, start_window_manager,
+                     start_x_desktop, use_desktop, wait_for, wait_for_text)
 
 SKIPPED = 77  # the tests' SKIP_RETURN_CODE
 SETTLE = 1.0  # seconds of quiet after what Orca was to say: it says nothing more
@@ -275,13 +275,6 @@ def read_in_text(listener, box, text_node, case):
         listener.key("Tab", ["OK push button."])
 
 
-def clipboard():
-    """The clipboard's text, or None where it holds none."""
-    result = subprocess.run(["xclip", "-selection", "clipboard", "-o", "-t", "UTF8_STRING"],
-                            capture_output=True, timeout=10)
-    return result.stdout.decode() if result.returncode == 0 else None
-
-
 def select_and_copy(listener, box, text_node, case):
     """Shift with the arrow that moves forward in the text's direction selects its
     first characters; Ctrl+X then does nothing (the clipboard as it was, and Orca
@@ -296,14 +289,14 @@ def select_and_copy(listener, box, text_node, case):
     wait_for(f"the first {count} characters to be selected", lambda: text.get_n_selections(
         text_node) == 1 and text.get_selection(text_node, 0).end_offset == count)
     listener.through_title("after the selection", told_name(case))
-    before = clipboard()
+    before = clipboard_text()
     run_tool("xdotool", "keydown", "ctrl")
     run_tool("xdotool", "key", "x")
     run_tool("xdotool", "keyup", "ctrl")
     listener.expect_quiet("after Ctrl+X in the read-only text", told_name(case))
-    expect_equal("the clipboard after Ctrl+X", clipboard(), before)
+    expect_equal("the clipboard after Ctrl+X", clipboard_text(), before)
     listener.key("ctrl+c", ["Copied selection to clipboard."])
-    wait_for("the selection on the clipboard", lambda: clipboard() == case.text[:count])
+    wait_for("the selection on the clipboard", lambda: clipboard_text() == case.text[:count])
     listener.key("Tab", ["OK push button."])
 
 

@@ -543,6 +543,31 @@ def run_tool(*command, env=None, timeout=START_TIMEOUT):
     return result.stdout
 
 
+def clipboard_text():
+    """The X clipboard's text (xclip, as UTF-8), or None where it holds none or xclip does
+    not answer."""
+    try:
+        result = subprocess.run(["xclip", "-selection", "clipboard", "-o", "-t", "UTF8_STRING"],
+                                capture_output=True, timeout=START_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        return None
+    return result.stdout.decode(errors="replace") if result.returncode == 0 else None
+
+
+def lit_area(shot, threshold="25%"):
+    """x, y, width, height of the largest patch of the screenshot lighter than threshold:
+    the box, on a black screen (Weston's, an Xvfb's; a pointer is a far smaller patch)."""
+    found = run_tool("convert", shot, "-threshold", threshold, "-define",
+                     "connected-components:verbose=true", "-connected-components", "8",
+                     "null:").decode()
+    patches = [[int(number) for number in match] for match in re.findall(
+        r"(\d+)x(\d+)\+(\d+)\+(\d+) \S+ (\d+) (?:srgb\(255,255,255\)|gray\(255\)|white)", found)]
+    if not patches:
+        fail("nothing is light on the screen")
+    width, height, x, y, _ = max(patches, key=lambda patch: patch[4])
+    return x, y, width, height
+
+
 def visible_window_of(pid):
     """The first visible X window of the process, or None."""
     found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
