@@ -225,4 +225,23 @@ TEST(HeightOfLines, SaturatesLikeTheSurveyedWidths)
     const int wide[] = {0x3FFFFFFF, 0x3FFFFFFF, 0x3FFFFFFF};
     EXPECT_EQ(HeightOfLines(wide, 3, 1, 0, 1, 1), kTallestText);
 }
+// A box is centred on its area one way, and never starts before the area's start however
+// large it was measured (Pango without any font measures a box millions of pixels tall):
+// centred from such a size, it started far above the screen, or, past X's 16-bit
+// coordinates, anywhere.
+TEST(CentredStart, CentresInsideTheArea)
+{
+    struct
+    {
+        int start, area, size, expected;
+    } const cases[] = {
+        {0, 768, 38, 365},       {0, 1024, 769, 127},    {100, 600, 200, 300},
+        {0, 768, 768, 0},        {0, 768, 769, 0},       {24, 720, 1822315, 24},
+        {0, 768, 0x7FFFFFFF, 0}, {0, 768, -263611, 384}, {-1024, 1024, 24, -524},
+        {0, 0, 50, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CentredStart(c.start, c.area, c.size), c.expected)
+            << c.start << " " << c.area << " " << c.size;
+}
 } // namespace

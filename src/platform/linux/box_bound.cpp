@@ -58,7 +58,7 @@ static bool ScrollMore(const BoxBound *bound, GtkRequisition natural)
 // What is left when scrolling is not enough (without any font, Pango measures a label
 // millions of pixels tall): the box's parts in a view of the largest size, which the
 // box scrolls in by keys and wheel.
-static GtkRequisition HoldWindow(BoxBound *bound, GtkRequisition natural)
+static void HoldWindow(BoxBound *bound, GtkRequisition natural)
 {
     const GtkRequisition held = {MIN(natural.width, bound->plan.largest.width),
                                  MIN(natural.height, bound->plan.largest.height)};
@@ -75,7 +75,6 @@ static GtkRequisition HoldWindow(BoxBound *bound, GtkRequisition natural)
     gtk_widget_show(gtk_bin_get_child(GTK_BIN(view)));
     gtk_widget_show(view);
     bound->byView = true;
-    return held;
 }
 
 static bool Fits(GtkRequisition natural, Size largest)
@@ -83,36 +82,58 @@ static bool Fits(GtkRequisition natural, Size largest)
     return natural.width <= largest.width && natural.height <= largest.height;
 }
 
-static gboolean Bound(gpointer data)
+void CentreBox(BoxBound *bound)
 {
-    BoxBound *bound = static_cast<BoxBound *>(data);
-    bound->pending = 0;
-    if (bound->byView) return G_SOURCE_REMOVE;
+    if (!bound->x11) return;
+    GtkRequisition size;
+    gtk_widget_get_preferred_size(bound->window, nullptr, &size);
+    const GdkRectangle work = bound->workArea;
+    gtk_window_move(GTK_WINDOW(bound->window), CentredStart(work.x, work.width, size.width),
+                    CentredStart(work.y, work.height, size.height));
+    bound->centred = Size{size.width, size.height};
+}
+
+// Centred again where the window now asks for another size than it was centred for.
+static void CentreIfResized(BoxBound *bound)
+{
+    if (!bound->x11) return;
+    GtkRequisition size;
+    gtk_widget_get_preferred_size(bound->window, nullptr, &size);
+    if (size.width != bound->centred.width || size.height != bound->centred.height)
+        CentreBox(bound);
+}
+
+// The parts held to the plan's largest size: scrolling more, else in a view.
+static void HoldToLargest(BoxBound *bound)
+{
     // The window's parts, without what GTK draws around them where it draws the title
     // bar (the bar, and the shadow outside the window's edges): largest is without them.
     GtkWidget *parts = gtk_bin_get_child(GTK_BIN(bound->window));
     GtkRequisition natural;
     gtk_widget_get_preferred_size(parts, nullptr, &natural);
     const Size largest = bound->plan.largest;
-    if (Fits(natural, largest)) return G_SOURCE_REMOVE;
+    if (Fits(natural, largest)) return;
     bool fits = false;
     while (!fits && ScrollMore(bound, natural))
     {
         gtk_widget_get_preferred_size(parts, nullptr, &natural);
         fits = Fits(natural, largest);
     }
-    if (!fits) natural = HoldWindow(bound, natural);
-    // Centred again in its new size, as GTK centred it in its first one.
-    if (bound->x11)
-    {
-        const GdkRectangle work = bound->workArea;
-        gtk_window_move(GTK_WINDOW(bound->window), work.x + (work.width - natural.width) / 2,
-                        work.y + (work.height - natural.height) / 2);
-    }
+    if (!fits) HoldWindow(bound, natural);
+}
+
+static gboolean Bound(gpointer data)
+{
+    BoxBound *bound = static_cast<BoxBound *>(data);
+    bound->pending = 0;
+    if (!bound->byView) HoldToLargest(bound);
+    // In its new size, or in the size it asks for now where that changed without any
+    // holding (the box was centred for a size measured once, not the one it came to).
+    CentreIfResized(bound);
     return G_SOURCE_REMOVE;
 }
 
-static void OnViewAllocated(GtkWidget *, GdkRectangle *, gpointer data)
+static void OnAllocated(GtkWidget *, GdkRectangle *, gpointer data)
 {
     BoxBound *bound = static_cast<BoxBound *>(data);
     if (bound->pending == 0) bound->pending = g_idle_add(Bound, bound);
@@ -166,7 +187,9 @@ static void OnScaleChanged(GtkWidget *, GParamSpec *, gpointer data)
 
 void KeepBound(BoxBound *bound, GtkWidget *view)
 {
-    g_signal_connect(view, "size-allocate", G_CALLBACK(OnViewAllocated), bound);
+    g_signal_connect(view, "size-allocate", G_CALLBACK(OnAllocated), bound);
+    if (bound->x11)
+        g_signal_connect(bound->window, "size-allocate", G_CALLBACK(OnAllocated), bound);
     if (bound->x11 || bound->replan == nullptr) return;
     g_signal_connect(bound->window, "map-event", G_CALLBACK(OnMapped), bound);
     g_signal_connect(bound->window, "notify::scale-factor", G_CALLBACK(OnScaleChanged), bound);

@@ -25,20 +25,30 @@ struct BoxBound
     bool byView;           // its parts are in a view of the largest size: nothing more to bound
     Replan replan;         // on Wayland, for a monitor smaller than the one planned for
     gpointer replanData;
-    guint watch; // the timeout source watching the monitor the box entered
-    int watched; // how many times it looked
+    guint watch;  // the timeout source watching the monitor the box entered
+    int watched;  // how many times it looked
+    Size centred; // on X11, the window's size when it was last centred
 };
+
+// On X11, the window centred on the work area for the size it asks for now, and that
+// size kept: the box centres itself again whenever it asks for another (see KeepBound).
+// Inside the work area whatever the size (CentredStart).
+void CentreBox(BoxBound *bound);
 
 // The scrolled window held to the plan's text area: it scrolls where the text is taller
 // or wider than the area (with a bar in sight where one fits, a bar being scrollBar wide
 // with its spacing); a text view alone would ask for more.
 void HoldToArea(const BoxBound *bound, int scrollBar);
 
-// From now on, whenever the text view gets a new size, the box is checked against its
-// bound once GTK is done. On Wayland, once the box is shown, the monitor its surface has
-// entered is looked up for a few seconds (GTK 3 has no signal for it); where that
-// monitor's work area is smaller than the one the box was planned for, in either
-// direction or by its scale, the box is planned again for it (bound->replan).
+// From now on, whenever the text view or the window gets a new size, the box is checked
+// against its bound once GTK is done, and on X11 centred again where its window now asks
+// for another size than the one it was centred for: what GTK measures can change between
+// the first centring and the box's first allocation (without any font, Pango measures
+// other heights each time, millions of pixels one time, a few the next). On Wayland,
+// once the box is shown, the monitor its surface has entered is looked up for a few
+// seconds (GTK 3 has no signal for it); where that monitor's work area is smaller than
+// the one the box was planned for, in either direction or by its scale, the box is
+// planned again for it (bound->replan).
 void KeepBound(BoxBound *bound, GtkWidget *view);
 
 // No more checks (the box has ended).

@@ -150,6 +150,11 @@ BoxPlan PlanBox(const BoxMeasures &m, const TextMeasure &measure)
                    largest};
 }
 
+int CentredStart(int start, int area, int size)
+{
+    return start + std::max(0, (area - std::max(0, std::min(size, area))) / 2);
+}
+
 int HeightOfLines(const int *widths, int count, int scale, int lines, int width, int lineHeight)
 {
     long long wrapped = widths == nullptr ? lines : 0;

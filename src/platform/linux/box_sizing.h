@@ -70,6 +70,12 @@ BoxPlan PlanBox(const BoxMeasures &measures, const TextMeasure &measure);
 // box the work area allows, and no wider than largest.
 int WidthForTitle(const BoxMeasures &measures, Size largest);
 
+// Where a box of size goes so that it is centred on an area of area's size starting at
+// start, one way: never before the area's start, however large the box (a box measured
+// larger than the area, as Pango without any font measures one, starts at its edge, and
+// a coordinate is never far enough outside to wrap around X's 16-bit ones).
+int CentredStart(int start, int area, int size);
+
 // The height of a text not laid out, from its count lines' widths in 1/scale pixels
 // (null: lines lines, each one line), each at least a line, wrapped at width (not
 // wrapped where width is 0 or less), lineHeight each: at most kTallestText, as the

@@ -452,16 +452,10 @@ static void BuildBox(Box *box)
 // (EndWithCopyHandedOver); it returns only where the window was destroyed otherwise.
 static BoxEnd RunBox(Box *box, GdkDisplay *display)
 {
-    if (box->facts.x11)
-    {
-        // Centred by GTK, needing no window manager, in the work area less the frame
-        // (the window's gravity is static: the manager puts the frame around it there).
-        GtkRequisition size;
-        gtk_widget_get_preferred_size(box->window, nullptr, &size);
-        const GdkRectangle area = box->bound.workArea;
-        gtk_window_move(GTK_WINDOW(box->window), area.x + (area.width - size.width) / 2,
-                        area.y + (area.height - size.height) / 2);
-    }
+    // On X11, centred by the box itself, needing no window manager, in the work area less
+    // the frame (the window's gravity is static: the manager puts the frame around it
+    // there); centred again should its size change (KeepBound).
+    CentreBox(&box->bound);
     gtk_widget_show(box->window);
     gdk_display_sync(display); // the window is on the display: it answers
     DisarmDisplayWatchdog();
