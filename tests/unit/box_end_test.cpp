@@ -159,6 +159,7 @@ TEST(BoxEndDeathTest, AThreadThatCannotBeHadSaysOutOfMemory)
 // GLib's error, after which it would abort (SIGTRAP), where a GWakeup's pipe cannot be had.
 TEST(BoxEndDeathTest, NoFileDescriptorLeftSaysSo)
 {
+    SKIP_WHERE_NOT_RUN_ANEW();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -173,6 +174,7 @@ TEST(BoxEndDeathTest, NoFileDescriptorLeftSaysSo)
 // display is lost meanwhile; a window destroyed elsewhere ends as that, said once.
 TEST(BoxEndDeathTest, TheEndBegunStands)
 {
+    SKIP_WHERE_NOT_RUN_ANEW();
     EXPECT_EXIT(
         {
             EXPECT_TRUE(BeginEnd(BoxEnd::Answered));
