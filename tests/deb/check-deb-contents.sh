@@ -137,7 +137,10 @@ long=$(dpkg-deb -f "$deb" Description | tail -n +2)
 build_id=$(readelf -n "$program" | sed -n 's/^[[:space:]]*Build ID: //p')
 [ -n "$build_id" ] || fail "usr/bin/tellbox has no build ID"
 debug_file=./usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
-dpkg-deb -c "$dbgsym" | awk '{ print $6 }' | grep -qxF "$debug_file" ||
+# Each listing read whole before it is searched: grep -q may stop reading before its
+# writer is done, and pipefail would count the writer's SIGPIPE as a failure.
+listing=$(dpkg-deb -c "$dbgsym" | awk '{ print $6 }')
+grep -qxF "$debug_file" <<<"$listing" ||
     fail "$(basename "$dbgsym") has no $debug_file"
 [ "$(dpkg-deb -f "$dbgsym" Depends)" = "tellbox (= $version)" ] ||
     fail "$(basename "$dbgsym") depends on '$(dpkg-deb -f "$dbgsym" Depends)'"
@@ -145,7 +148,8 @@ dpkg-deb -c "$dbgsym" | awk '{ print $6 }' | grep -qxF "$debug_file" ||
     fail "$(basename "$dbgsym") names other build IDs: $(dpkg-deb -f "$dbgsym" Build-Ids)"
 mkdir "$unpacked/dbgsym"
 dpkg-deb -x "$dbgsym" "$unpacked/dbgsym"
-readelf -SW "$unpacked/dbgsym/$debug_file" 2>/dev/null | grep -q ' \.debug_info ' ||
+sections=$(readelf -SW "$unpacked/dbgsym/$debug_file")
+grep -q ' \.debug_info ' <<<"$sections" ||
     fail "$debug_file holds no .debug_info"
 
 [ "$failures" -eq 0 ] || exit 1
