@@ -1325,7 +1325,10 @@ GNOME_SETTINGS = (("org.gnome.desktop.interface", "enable-animations", "false"),
                   ("org.gnome.desktop.notifications", "show-banners", "false"),
                   ("org.gnome.desktop.screensaver", "lock-enabled", "false"),
                   ("org.gnome.desktop.lockdown", "disable-lock-screen", "true"))
-OVERVIEW_CORNER = (10, 400)  # dark grey in the overview, the background on the desktop
+# Dark grey in the overview, the background on the desktop: below the workspaces, beside
+# the dash, in a left-to-right shell and a right-to-left one alike (at the screen's side
+# the overview shows a neighbouring workspace: the left one in Arabic and Hebrew).
+OVERVIEW_CORNER = (100, 670)
 DESKTOP_SPOT = ("512", "600")  # where a click leaves the overview
 LEAVE_OVERVIEW_ATTEMPTS = 3
 
