@@ -34,7 +34,7 @@ import sys
 import time
 from typing import Callable, NamedTuple
 
-from desktop import (SETTLE_TIMEOUT, SKIPPED, START_TIMEOUT, TITLE_GOES_ON,
+from desktop import (SETTLE_TIMEOUT, SKIPPED, START_TIMEOUT, TITLE_GOES_ON, Skipped,
                      Accessible, Processes, accepts_connections, check_servers_running,
                      driver_options, expect_equal, expect_quiet_ok, expect_told, fail,
                      numbered_lines, read_until, run_reporting, run_tool, start_session_bus,
@@ -256,16 +256,23 @@ def letters(text):
 GREY_CROPS = (("luminance", ["-colorspace", "Gray"]), ("red", ["-channel", "R", "-separate"]))
 
 
+def title_language(title):
+    """The language tesseract reads title in: Simplified Chinese for a title in Han
+    characters, else English."""
+    return "chi_sim" if re.search("[\u4e00-\u9fff]", title) else "eng"
+
+
 def title_readings(shot, scratch, title):
-    """What tesseract reads on the image file shot, grey, enlarged, plain and negated:
-    every reading up to the first that shows title whole."""
+    """What tesseract reads on the image file shot, grey, enlarged, plain and negated, in
+    the title's language: every reading up to the first that shows title whole."""
     readings = []
     for name, grey in GREY_CROPS:
         for negate in ([], ["-negate"]):
             prepared = os.path.join(scratch, f"title-{name}{'-negated' if negate else ''}.png")
             run_tool("convert", shot, *grey, "-resize", OCR_ENLARGING, *negate, prepared)
             # One thread: tesseract's threads only crowd a busy machine, many times slower.
-            result = subprocess.run(["tesseract", prepared, "stdout", "--psm", "7"],
+            result = subprocess.run(["tesseract", prepared, "stdout", "-l",
+                                     title_language(title), "--psm", "7"],
                                     capture_output=True, timeout=OCR_TIMEOUT,
                                     env={**os.environ, "OMP_THREAD_LIMIT": "1"})
             readings.append(result.stdout.decode(errors="replace").strip())
@@ -275,6 +282,10 @@ def title_readings(shot, scratch, title):
 
 
 def shows_whole(title, reading):
+    """The reading shows title whole: its Latin letters and digits, or a Chinese title up
+    to its last character (reads_whole)."""
+    if title_language(title) != "eng":
+        return reads_whole(title, reading)
     return letters(title) in letters(reading)
 
 
@@ -1557,25 +1568,36 @@ I3_BAR_CONFIG = "# i3 config file (v4)\n" + I3_CONFIG.replace("no bar", "its bar
 
 KWIN = (["kwin_x11"], {"KWIN_COMPOSE": "N", "QT_QPA_PLATFORM": "xcb"})
 
-# Openbox's title font at 12 pt bold (its default is 8 pt), in an rc.xml of the run's own.
-OPENBOX_12_PT = """<?xml version="1.0" encoding="UTF-8"?>
+# Openbox's title font at so many points, bold (its default is 8 pt), in an rc.xml of the
+# run's own.
+OPENBOX_TITLE_FONT = """<?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <theme>
-    <font place="ActiveWindow"><name>sans</name><size>12</size><weight>bold</weight></font>
-    <font place="InactiveWindow"><name>sans</name><size>12</size><weight>bold</weight></font>
+    <font place="ActiveWindow"><name>sans</name><size>{points}</size><weight>bold</weight></font>
+    <font place="InactiveWindow"><name>sans</name><size>{points}</size><weight>bold</weight></font>
   </theme>
 </openbox_config>
 """
 SHORT_TITLES = TITLES[:3]  # the long one is wider than the box may be in such a font
+# Short titles that Openbox at 14 and 18 pt bold cut once (its buttons grow with its font),
+# and a Chinese one that it cut in a box far narrower than its cap.
+LARGE_FONT_TITLES = (" World", " Hello", " 磁盘空间不足，请删除不用的旧文件")
 
 
 def short_titles_on_x11(name, desktop, program, request_close, scratch):
     box_on_x11(name, desktop, program, request_close, scratch, SHORT_TITLES)
 
+
+def large_font_titles_on_x11(name, desktop, program, request_close, scratch):
+    languages = run_tool("tesseract", "--list-langs").decode().split()
+    if "chi_sim" not in languages:
+        raise Skipped("tesseract has no Simplified Chinese (tesseract-ocr-chi-sim)")
+    box_on_x11(name, desktop, program, request_close, scratch, LARGE_FONT_TITLES)
+
 # The X11 window managers again on a screen of 320x240 at GDK_SCALE=3 (106x80 of GTK's
-# pixels), and i3 with its bar on 640x480; Openbox with a title font of 12 pt bold; KWin
-# with focus stealing prevention at High, and at High with the window rule for tellbox
-# that README suggests.
+# pixels), and i3 with its bar on 640x480; Openbox with a title font of 12, 14 and 18 pt
+# bold; KWin with focus stealing prevention at High, and at High with the window rule for
+# tellbox that README suggests.
 MORE_X11_DESKTOPS = {
     f"{name}_320x240_scale_3": Desktop(needs, window_manager(*start, screen=SMALL_SCREEN),
                                        long_box_inside(scale=3), tiling=tiling)
@@ -1588,9 +1610,12 @@ MORE_X11_DESKTOPS = {
         ("mutter_x11", ("mutter",), (["mutter", "--x11"],), False),
     )
 }
-MORE_X11_DESKTOPS["openbox_title_font_12_pt_bold"] = Desktop(
-    ("openbox",), window_manager(["openbox", "--config-file", "{config}"], config=OPENBOX_12_PT),
-    short_titles_on_x11)
+for points, titles_on_x11 in ((12, short_titles_on_x11), (14, large_font_titles_on_x11),
+                              (18, large_font_titles_on_x11)):
+    MORE_X11_DESKTOPS[f"openbox_title_font_{points}_pt_bold"] = Desktop(
+        ("openbox",), window_manager(["openbox", "--config-file", "{config}"],
+                                     config=OPENBOX_TITLE_FONT.format(points=points)),
+        titles_on_x11)
 # Enter held down from before the box, repeated by the X server: before the box opens,
 # and repeating already as it starts.
 for name, needs, start in (("openbox", ("openbox",), (["openbox"],)),
