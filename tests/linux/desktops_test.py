@@ -593,11 +593,11 @@ def wait_for_dock():
     wait_for("a dock window's strut", reserved)
 
 
-def long_box_inside(scale=1, docks=False):
+def long_box_inside(scale=1, docks=False, centred=False):
     """A row's checks on a screen too small for the box: a box of 200 lines at GDK_SCALE
     scale, whose whole frame must lie inside the work area (with docks, the screen less
-    the docks' struts), focused, floating where the manager tiles, answered with Enter.
-    No title can be read whole on such a screen."""
+    the docks' struts), centred there where asked, focused, floating where the manager
+    tiles, answered with Enter. No title can be read whole on such a screen."""
     def run(name, desktop, program, request_close, scratch):
         with Processes() as processes:
             env = desktop.start(processes, scratch)
@@ -611,6 +611,11 @@ def long_box_inside(scale=1, docks=False):
             area = dock_work_area() if docks else work_area()
             wait_for(f"the frame {frame_of(window)[0]} inside the work area {tuple(area)}",
                      lambda: is_inside(frame_of(window)[0], area), SETTLE)
+            if centred:
+                whole = (area[0] + area[2] / 2, area[1] + area[3] / 2)
+                wait_until_steady(f"the frame centred on the work area {tuple(area)}",
+                                  lambda: frame_of(window)[0],
+                                  lambda frame: centred_on(frame, whole), SETTLE)
             if desktop.tiling:
                 expect_equal("the box floats", i3_floats(window), True)
             run_tool("xdotool", "key", "Return")
@@ -619,6 +624,57 @@ def long_box_inside(scale=1, docks=False):
 
 
 SETTLE = 5.0  # seconds for the manager to put the frame in its final place
+CENTRE_SLACK = 1  # px: a centre rounded the other way
+
+
+def centred_on(frame, centre):
+    """The frame's centre is centre's, but for rounding."""
+    x, y, width, height = frame
+    return (abs(x + width / 2 - centre[0]) <= CENTRE_SLACK
+            and abs(y + height / 2 - centre[1]) <= CENTRE_SLACK)
+
+
+GTK_ALERT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gtk_alert.py")
+
+
+def centred_as_gtk_alert(docks=False):
+    """A row's checks: the box's frame centred where GTK's own alert's is, on the same
+    desktop (i3 centres a floating window on its workspace, the screen less its bar; with
+    docks, once a dock reserves its edge), inside the work area; both answered with
+    Enter."""
+    def run(name, desktop, program, request_close, scratch):
+        centred_where_gtk_alert_is(name, desktop, program, scratch, docks)
+    return run
+
+
+def centred_where_gtk_alert_is(name, desktop, program, scratch, docks):
+    with Processes() as processes:
+        env = desktop.start(processes, scratch)
+        if docks:
+            wait_for_dock()
+        alert = processes.start(["/usr/bin/python3", GTK_ALERT, TEXT, TITLES[0]], env=env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        window, _ = wait_for_window(alert, "GTK's alert")
+        check_focused(window, "GTK's alert")
+        frame = wait_until_steady("GTK's alert's frame", lambda: frame_of(window)[0],
+                                  lambda frame: True, SETTLE)
+        x, y, width, height = frame
+        centre = (x + width / 2, y + height / 2)
+        run_tool("xdotool", "key", "Return")
+        expect_equal("GTK's alert's status", alert.wait(timeout=START_TIMEOUT), 0)
+        process, stderr = start_box(processes, program, TITLES[0], scratch, env)
+        box, _ = wait_for_window(process, "tellbox")
+        check_focused(box, TITLES[0])
+        wait_until_steady(f"the box's frame centred where GTK's alert's {frame} is",
+                          lambda: frame_of(box)[0], lambda found: centred_on(found, centre),
+                          SETTLE)
+        area = dock_work_area()
+        if not is_inside(frame_of(box)[0], area):
+            fail(f"the frame {frame_of(box)[0]} is not inside the work area {tuple(area)}")
+        expect_equal("the box floats", i3_floats(box), True)
+        run_tool("xdotool", "key", "Return")
+        expect_quiet_ok(process, stderr, f"{name}: the box stayed open")
 
 
 # ---- KWin's focus stealing prevention ---------------------------------------------
@@ -1566,6 +1622,15 @@ I3_BAR_CONFIG = "# i3 config file (v4)\n" + I3_CONFIG.replace("no bar", "its bar
 }
 """
 
+# i3 as its users have it: a file in the current format, without a bar or with one at
+# the top; and with its font (its title bars' and its bar's) at 14 pt.
+I3_NO_BAR_CONFIG = "# i3 config file (v4)\n" + I3_CONFIG
+I3_TOP_BAR_CONFIG = I3_NO_BAR_CONFIG.replace("no bar", "its bar at the top") + """bar {
+    position top
+}
+"""
+I3_14_PT_CONFIG = I3_TOP_BAR_CONFIG.replace("DejaVu Sans 10", "DejaVu Sans 14")
+
 KWIN = (["kwin_x11"], {"KWIN_COMPOSE": "N", "QT_QPA_PLATFORM": "xcb"})
 
 # Openbox's title font at so many points, bold (its default is 8 pt), in an rc.xml of the
@@ -1643,6 +1708,18 @@ MORE_X11_DESKTOPS["i3_640x480_bar_in_sight"] = Desktop(
     ("i3", "i3-msg", "i3bar"),
     window_manager(["i3", "-c", "{config}"], config=I3_BAR_CONFIG, screen=(640, 480)),
     long_box_inside(docks=True), tiling=True)
+# i3 centres the box as it centres GTK's own alert: without a bar, and with its bar at the
+# top; at 800x600 with its font at 14 pt, the box of 200 lines whole and centred below the
+# bar.
+for suffix, config, docks in (("", I3_NO_BAR_CONFIG, False),
+                              ("_bar_on_top", I3_TOP_BAR_CONFIG, True)):
+    MORE_X11_DESKTOPS[f"i3_centred{suffix}"] = Desktop(
+        ("i3", "i3-msg", "i3bar"), window_manager(["i3", "-c", "{config}"], config=config),
+        centred_as_gtk_alert(docks), tiling=True)
+MORE_X11_DESKTOPS["i3_800x600_font_14_pt"] = Desktop(
+    ("i3", "i3-msg", "i3bar"),
+    window_manager(["i3", "-c", "{config}"], config=I3_14_PT_CONFIG, screen=(800, 600)),
+    long_box_inside(docks=True, centred=True), tiling=True)
 
 DESKTOPS = {
     "openbox": Desktop(("openbox",), window_manager(["openbox"]), box_on_x11),
