@@ -19,7 +19,6 @@ static const int kLargerTitleFont = 5;     // a title font up to a fifth wider t
 
 static const int kBarPadding = 6;            // a title bar's height beyond its font's line
 static const double kLargestTitleFont = 2.5; // times the window's font, told by the bar
-static const double kBoldExtra = 1.0 / 8;    // a bold title's width beyond its regular one
 
 // The frame assumed, in device pixels (left, right, top, bottom), where a window manager
 // runs and does not tell its frame before the window is mapped: KWin's Breeze draws 0,
@@ -163,9 +162,8 @@ int MeasureTitleRoom(GtkWidget *window, const BoxFrame &frame, int titleWidth)
     const double larger = frame.told ? TitleFontScale(window, bar) : 1.0;
     int side = frame.told ? MIN(reserve, kButtonsPerSide * bar) : reserve;
     if (larger > 1.0 && ButtonsGrowWithBar(window)) side = kButtonsPerSide * bar;
-    // The title in the larger font, bold: what it adds to titleWidth and to the bold's
-    // extra that WidthForTitle adds for the window's font.
-    const int wider = static_cast<int>(titleWidth * (larger - 1.0) * (1.0 + kBoldExtra) + 0.5);
+    // What the title gains in the larger font (WidthForTitle adds the bold's eighth).
+    const int wider = static_cast<int>(titleWidth * (larger - 1.0) + 0.5);
     return 2 * side + titleWidth / kLargerTitleFont + wider;
 }
 
