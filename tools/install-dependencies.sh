@@ -20,7 +20,7 @@ packages=(
     gettext fonts-thai-tlwg fonts-noto-core
     # the desktop matrix: window managers and compositors, keys and screens on Wayland, OCR
     kwin-x11 kwin-style-breeze mutter xfwm4 openbox icewm i3-wm sway wtype grim
-    tesseract-ocr tesseract-ocr-eng
+    tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim
     # ... and on Wayland as its users see it: GNOME Shell nested, with logind mocked on a
     # system bus of its own and its settings; KWin; titles in Japanese and Chinese
     gnome-shell python3-dbusmock dbus-bin libglib2.0-bin kwin-wayland fonts-noto-cjk

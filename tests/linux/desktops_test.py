@@ -34,7 +34,7 @@ import sys
 import time
 from typing import Callable, NamedTuple
 
-from desktop import (SETTLE_TIMEOUT, SKIPPED, START_TIMEOUT, TITLE_GOES_ON,
+from desktop import (SETTLE_TIMEOUT, SKIPPED, START_TIMEOUT, TITLE_GOES_ON, Skipped,
                      Accessible, Processes, accepts_connections, check_servers_running,
                      driver_options, expect_equal, expect_quiet_ok, expect_told, fail,
                      numbered_lines, read_until, run_reporting, run_tool, start_session_bus,
@@ -256,16 +256,23 @@ def letters(text):
 GREY_CROPS = (("luminance", ["-colorspace", "Gray"]), ("red", ["-channel", "R", "-separate"]))
 
 
+def title_language(title):
+    """The language tesseract reads title in: Simplified Chinese for a title in Han
+    characters, else English."""
+    return "chi_sim" if re.search("[\u4e00-\u9fff]", title) else "eng"
+
+
 def title_readings(shot, scratch, title):
-    """What tesseract reads on the image file shot, grey, enlarged, plain and negated:
-    every reading up to the first that shows title whole."""
+    """What tesseract reads on the image file shot, grey, enlarged, plain and negated, in
+    the title's language: every reading up to the first that shows title whole."""
     readings = []
     for name, grey in GREY_CROPS:
         for negate in ([], ["-negate"]):
             prepared = os.path.join(scratch, f"title-{name}{'-negated' if negate else ''}.png")
             run_tool("convert", shot, *grey, "-resize", OCR_ENLARGING, *negate, prepared)
             # One thread: tesseract's threads only crowd a busy machine, many times slower.
-            result = subprocess.run(["tesseract", prepared, "stdout", "--psm", "7"],
+            result = subprocess.run(["tesseract", prepared, "stdout", "-l",
+                                     title_language(title), "--psm", "7"],
                                     capture_output=True, timeout=OCR_TIMEOUT,
                                     env={**os.environ, "OMP_THREAD_LIMIT": "1"})
             readings.append(result.stdout.decode(errors="replace").strip())
@@ -275,6 +282,10 @@ def title_readings(shot, scratch, title):
 
 
 def shows_whole(title, reading):
+    """The reading shows title whole: its Latin letters and digits, or a Chinese title up
+    to its last character (reads_whole)."""
+    if title_language(title) != "eng":
+        return reads_whole(title, reading)
     return letters(title) in letters(reading)
 
 
@@ -582,11 +593,11 @@ def wait_for_dock():
     wait_for("a dock window's strut", reserved)
 
 
-def long_box_inside(scale=1, docks=False):
+def long_box_inside(scale=1, docks=False, centred=False):
     """A row's checks on a screen too small for the box: a box of 200 lines at GDK_SCALE
     scale, whose whole frame must lie inside the work area (with docks, the screen less
-    the docks' struts), focused, floating where the manager tiles, answered with Enter.
-    No title can be read whole on such a screen."""
+    the docks' struts), centred there where asked, focused, floating where the manager
+    tiles, answered with Enter. No title can be read whole on such a screen."""
     def run(name, desktop, program, request_close, scratch):
         with Processes() as processes:
             env = desktop.start(processes, scratch)
@@ -600,6 +611,11 @@ def long_box_inside(scale=1, docks=False):
             area = dock_work_area() if docks else work_area()
             wait_for(f"the frame {frame_of(window)[0]} inside the work area {tuple(area)}",
                      lambda: is_inside(frame_of(window)[0], area), SETTLE)
+            if centred:
+                whole = (area[0] + area[2] / 2, area[1] + area[3] / 2)
+                wait_until_steady(f"the frame centred on the work area {tuple(area)}",
+                                  lambda: frame_of(window)[0],
+                                  lambda frame: centred_on(frame, whole), SETTLE)
             if desktop.tiling:
                 expect_equal("the box floats", i3_floats(window), True)
             run_tool("xdotool", "key", "Return")
@@ -608,6 +624,57 @@ def long_box_inside(scale=1, docks=False):
 
 
 SETTLE = 5.0  # seconds for the manager to put the frame in its final place
+CENTRE_SLACK = 1  # px: a centre rounded the other way
+
+
+def centred_on(frame, centre):
+    """The frame's centre is centre's, but for rounding."""
+    x, y, width, height = frame
+    return (abs(x + width / 2 - centre[0]) <= CENTRE_SLACK
+            and abs(y + height / 2 - centre[1]) <= CENTRE_SLACK)
+
+
+GTK_ALERT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gtk_alert.py")
+
+
+def centred_as_gtk_alert(docks=False):
+    """A row's checks: the box's frame centred where GTK's own alert's is, on the same
+    desktop (i3 centres a floating window on its workspace, the screen less its bar; with
+    docks, once a dock reserves its edge), inside the work area; both answered with
+    Enter."""
+    def run(name, desktop, program, request_close, scratch):
+        centred_where_gtk_alert_is(name, desktop, program, scratch, docks)
+    return run
+
+
+def centred_where_gtk_alert_is(name, desktop, program, scratch, docks):
+    with Processes() as processes:
+        env = desktop.start(processes, scratch)
+        if docks:
+            wait_for_dock()
+        alert = processes.start(["/usr/bin/python3", GTK_ALERT, TEXT, TITLES[0]], env=env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        window, _ = wait_for_window(alert, "GTK's alert")
+        check_focused(window, "GTK's alert")
+        frame = wait_until_steady("GTK's alert's frame", lambda: frame_of(window)[0],
+                                  lambda frame: True, SETTLE)
+        x, y, width, height = frame
+        centre = (x + width / 2, y + height / 2)
+        run_tool("xdotool", "key", "Return")
+        expect_equal("GTK's alert's status", alert.wait(timeout=START_TIMEOUT), 0)
+        process, stderr = start_box(processes, program, TITLES[0], scratch, env)
+        box, _ = wait_for_window(process, "tellbox")
+        check_focused(box, TITLES[0])
+        wait_until_steady(f"the box's frame centred where GTK's alert's {frame} is",
+                          lambda: frame_of(box)[0], lambda found: centred_on(found, centre),
+                          SETTLE)
+        area = dock_work_area()
+        if not is_inside(frame_of(box)[0], area):
+            fail(f"the frame {frame_of(box)[0]} is not inside the work area {tuple(area)}")
+        expect_equal("the box floats", i3_floats(box), True)
+        run_tool("xdotool", "key", "Return")
+        expect_quiet_ok(process, stderr, f"{name}: the box stayed open")
 
 
 # ---- KWin's focus stealing prevention ---------------------------------------------
@@ -1555,27 +1622,47 @@ I3_BAR_CONFIG = "# i3 config file (v4)\n" + I3_CONFIG.replace("no bar", "its bar
 }
 """
 
+# i3 as its users have it: a file in the current format, without a bar or with one at
+# the top; and with its font (its title bars' and its bar's) at 14 pt.
+I3_NO_BAR_CONFIG = "# i3 config file (v4)\n" + I3_CONFIG
+I3_TOP_BAR_CONFIG = I3_NO_BAR_CONFIG.replace("no bar", "its bar at the top") + """bar {
+    position top
+}
+"""
+I3_14_PT_CONFIG = I3_TOP_BAR_CONFIG.replace("DejaVu Sans 10", "DejaVu Sans 14")
+
 KWIN = (["kwin_x11"], {"KWIN_COMPOSE": "N", "QT_QPA_PLATFORM": "xcb"})
 
-# Openbox's title font at 12 pt bold (its default is 8 pt), in an rc.xml of the run's own.
-OPENBOX_12_PT = """<?xml version="1.0" encoding="UTF-8"?>
+# Openbox's title font at so many points, bold (its default is 8 pt), in an rc.xml of the
+# run's own.
+OPENBOX_TITLE_FONT = """<?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <theme>
-    <font place="ActiveWindow"><name>sans</name><size>12</size><weight>bold</weight></font>
-    <font place="InactiveWindow"><name>sans</name><size>12</size><weight>bold</weight></font>
+    <font place="ActiveWindow"><name>sans</name><size>{points}</size><weight>bold</weight></font>
+    <font place="InactiveWindow"><name>sans</name><size>{points}</size><weight>bold</weight></font>
   </theme>
 </openbox_config>
 """
 SHORT_TITLES = TITLES[:3]  # the long one is wider than the box may be in such a font
+# Short titles that Openbox at 14 and 18 pt bold cut once (its buttons grow with its font),
+# and a Chinese one that it cut in a box far narrower than its cap.
+LARGE_FONT_TITLES = (" World", " Hello", " 磁盘空间不足，请删除不用的旧文件")
 
 
 def short_titles_on_x11(name, desktop, program, request_close, scratch):
     box_on_x11(name, desktop, program, request_close, scratch, SHORT_TITLES)
 
+
+def large_font_titles_on_x11(name, desktop, program, request_close, scratch):
+    languages = run_tool("tesseract", "--list-langs").decode().split()
+    if "chi_sim" not in languages:
+        raise Skipped("tesseract has no Simplified Chinese (tesseract-ocr-chi-sim)")
+    box_on_x11(name, desktop, program, request_close, scratch, LARGE_FONT_TITLES)
+
 # The X11 window managers again on a screen of 320x240 at GDK_SCALE=3 (106x80 of GTK's
-# pixels), and i3 with its bar on 640x480; Openbox with a title font of 12 pt bold; KWin
-# with focus stealing prevention at High, and at High with the window rule for tellbox
-# that README suggests.
+# pixels), and i3 with its bar on 640x480; Openbox with a title font of 12, 14 and 18 pt
+# bold; KWin with focus stealing prevention at High, and at High with the window rule for
+# tellbox that README suggests.
 MORE_X11_DESKTOPS = {
     f"{name}_320x240_scale_3": Desktop(needs, window_manager(*start, screen=SMALL_SCREEN),
                                        long_box_inside(scale=3), tiling=tiling)
@@ -1588,9 +1675,12 @@ MORE_X11_DESKTOPS = {
         ("mutter_x11", ("mutter",), (["mutter", "--x11"],), False),
     )
 }
-MORE_X11_DESKTOPS["openbox_title_font_12_pt_bold"] = Desktop(
-    ("openbox",), window_manager(["openbox", "--config-file", "{config}"], config=OPENBOX_12_PT),
-    short_titles_on_x11)
+for points, titles_on_x11 in ((12, short_titles_on_x11), (14, large_font_titles_on_x11),
+                              (18, large_font_titles_on_x11)):
+    MORE_X11_DESKTOPS[f"openbox_title_font_{points}_pt_bold"] = Desktop(
+        ("openbox",), window_manager(["openbox", "--config-file", "{config}"],
+                                     config=OPENBOX_TITLE_FONT.format(points=points)),
+        titles_on_x11)
 # Enter held down from before the box, repeated by the X server: before the box opens,
 # and repeating already as it starts.
 for name, needs, start in (("openbox", ("openbox",), (["openbox"],)),
@@ -1618,6 +1708,18 @@ MORE_X11_DESKTOPS["i3_640x480_bar_in_sight"] = Desktop(
     ("i3", "i3-msg", "i3bar"),
     window_manager(["i3", "-c", "{config}"], config=I3_BAR_CONFIG, screen=(640, 480)),
     long_box_inside(docks=True), tiling=True)
+# i3 centres the box as it centres GTK's own alert: without a bar, and with its bar at the
+# top; at 800x600 with its font at 14 pt, the box of 200 lines whole and centred below the
+# bar.
+for suffix, config, docks in (("", I3_NO_BAR_CONFIG, False),
+                              ("_bar_on_top", I3_TOP_BAR_CONFIG, True)):
+    MORE_X11_DESKTOPS[f"i3_centred{suffix}"] = Desktop(
+        ("i3", "i3-msg", "i3bar"), window_manager(["i3", "-c", "{config}"], config=config),
+        centred_as_gtk_alert(docks), tiling=True)
+MORE_X11_DESKTOPS["i3_800x600_font_14_pt"] = Desktop(
+    ("i3", "i3-msg", "i3bar"),
+    window_manager(["i3", "-c", "{config}"], config=I3_14_PT_CONFIG, screen=(800, 600)),
+    long_box_inside(docks=True, centred=True), tiling=True)
 
 DESKTOPS = {
     "openbox": Desktop(("openbox",), window_manager(["openbox"]), box_on_x11),

@@ -3,6 +3,8 @@
 
 #include "box_facts.h"
 
+#include <gdk/gdkx.h>
+
 static const int kMonitorLookMs = 100; // between looks at the monitor the box entered
 static const int kMonitorLooks = 50;   // for five seconds after the box is mapped
 
@@ -82,14 +84,30 @@ static bool Fits(GtkRequisition natural, Size largest)
     return natural.width <= largest.width && natural.height <= largest.height;
 }
 
+// Whether the window manager centres the window itself as it maps it: i3 centres a
+// floating window that asks for no place on its workspace (the output less its bars),
+// frame and all, as it does GTK's own dialogs. It tells no frame, and it puts the frame's
+// corner, not the window, at a place asked for before the map, whatever the window's
+// gravity: a box centred by itself would sit lower than GTK's dialogs, and at the bottom
+// edge on a small screen. Once the window is mapped, i3 puts the window itself at a
+// place asked for, as the others do.
+static bool CentredAsMapped(GtkWidget *window)
+{
+    GdkWindow *shown = gtk_widget_get_window(window);
+    if (shown == nullptr || gdk_window_is_visible(shown)) return false;
+    const char *manager = gdk_x11_screen_get_window_manager_name(gdk_window_get_screen(shown));
+    return g_strcmp0(manager, "i3") == 0;
+}
+
 void CentreBox(BoxBound *bound)
 {
     if (!bound->x11) return;
     GtkRequisition size;
     gtk_widget_get_preferred_size(bound->window, nullptr, &size);
     const GdkRectangle work = bound->workArea;
-    gtk_window_move(GTK_WINDOW(bound->window), CentredStart(work.x, work.width, size.width),
-                    CentredStart(work.y, work.height, size.height));
+    if (!CentredAsMapped(bound->window))
+        gtk_window_move(GTK_WINDOW(bound->window), CentredStart(work.x, work.width, size.width),
+                        CentredStart(work.y, work.height, size.height));
     bound->centred = Size{size.width, size.height};
 }
 

@@ -18,7 +18,7 @@ static const int kFramePollUs = 5000;      // between two looks, besides their r
 static const int kLargerTitleFont = 5;     // a title font up to a fifth wider than the window's
 
 static const int kBarPadding = 6;            // a title bar's height beyond its font's line
-static const double kLargestTitleFont = 1.6; // times the window's font, told by the bar
+static const double kLargestTitleFont = 2.5; // times the window's font, told by the bar
 
 // The frame assumed, in device pixels (left, right, top, bottom), where a window manager
 // runs and does not tell its frame before the window is mapped: KWin's Breeze draws 0,
@@ -124,20 +124,32 @@ GdkRectangle InsideFrame(GdkRectangle area, const BoxFrame &frame)
     return {area.x + frame.left, area.y + frame.top, width, height};
 }
 
-// How much wider than titleWidth the manager's title font makes the title, as far as
-// its title bar's height tells: a bar is about its font's line and kBarPadding tall, so
-// a bar taller than the window's font needs says a larger font (Openbox set to 12 pt
-// draws a bar of 25 pixels, at its default 8 pt 19), up to kLargestTitleFont times the
-// window's. A manager that keeps its theme's bar height whatever the font (IceWM) tells
-// nothing this way: there only the fifth more is reserved.
-static int WiderTitleFont(GtkWidget *window, int bar, int titleWidth)
+// How much larger than the window's font the manager's title font is, as far as its
+// title bar's height tells: a bar is about its font's line and kBarPadding tall, so a bar
+// taller than the window's font needs says a larger font (Openbox draws a bar of 21
+// pixels at its default 8 pt, 29 at 12 pt bold, 33 at 14 pt, 41 at 18 pt), up to
+// kLargestTitleFont times the window's. 1 where the bar is no taller: a manager that keeps
+// its theme's bar height whatever the font (IceWM) tells nothing this way, and there
+// only the fifth more is reserved.
+static double TitleFontScale(GtkWidget *window, int bar)
 {
     g_autoptr(PangoLayout) layout = gtk_widget_create_pango_layout(window, "Ag");
     int line = 0;
     pango_layout_get_pixel_size(layout, nullptr, &line);
-    if (line <= 0 || bar - kBarPadding <= line) return 0;
-    const double larger = MIN(kLargestTitleFont, static_cast<double>(bar - kBarPadding) / line);
-    return static_cast<int>(titleWidth * (larger - 1.0) + 0.5);
+    if (line <= 0 || bar - kBarPadding <= line) return 1.0;
+    return MIN(kLargestTitleFont, static_cast<double>(bar - kBarPadding) / line);
+}
+
+// Whether the manager draws its icon and each button about as wide as its title bar is
+// tall, whatever the bar's height, and centres its title between the wider side's
+// buttons: Openbox, whose bar and buttons grow with its title font (at 14 pt its three
+// buttons and their padding take 94 pixels of a 33-pixel bar's side). Others keep their
+// buttons' size as their bar grows (mutter's bar is 37 pixels tall at its default font,
+// for one close button), and the reserve covers them.
+static bool ButtonsGrowWithBar(GtkWidget *window)
+{
+    GdkScreen *screen = gdk_window_get_screen(gtk_widget_get_window(window));
+    return g_strcmp0(gdk_x11_screen_get_window_manager_name(screen), "Openbox") == 0;
 }
 
 int MeasureTitleRoom(GtkWidget *window, const BoxFrame &frame, int titleWidth)
@@ -147,9 +159,12 @@ int MeasureTitleRoom(GtkWidget *window, const BoxFrame &frame, int titleWidth)
     if (frame.told && !frame.titled) return kNoTitleBar;
     const int reserve = kButtonsPerSide * kButtonRoom;
     const int bar = frame.top - frame.bottom;
-    const int side = frame.told ? MIN(reserve, kButtonsPerSide * bar) : reserve;
-    return 2 * side + titleWidth / kLargerTitleFont +
-           (frame.told ? WiderTitleFont(window, bar, titleWidth) : 0);
+    const double larger = frame.told ? TitleFontScale(window, bar) : 1.0;
+    int side = frame.told ? MIN(reserve, kButtonsPerSide * bar) : reserve;
+    if (larger > 1.0 && ButtonsGrowWithBar(window)) side = kButtonsPerSide * bar;
+    // What the title gains in the larger font (WidthForTitle adds the bold's eighth).
+    const int wider = static_cast<int>(titleWidth * (larger - 1.0) + 0.5);
+    return 2 * side + titleWidth / kLargerTitleFont + wider;
 }
 
 const char *ShownTitleEnd(const char *title)

@@ -27,9 +27,12 @@ GdkRectangle InsideFrame(GdkRectangle area, const BoxFrame &frame);
 // window takes beside its title, both sides together, for the sizing rules' titleRoom
 // (box_sizing.h); the title is titleWidth wide in the window's font. On X11: on each
 // side, a reserve for three buttons at the current scale, less where the window manager
-// told its frame (its buttons are about as wide as its title bar is tall); each side
-// gets the wider side's room, as where the title is centred (Breeze); and a fifth of
-// titleWidth more, for a title font larger than the window's (IceWM's); kNoTitleBar
+// told its frame (its buttons are about as wide as its title bar is tall), and three
+// such buttons under Openbox where its bar tells a title font larger than the window's
+// (its buttons grow with the font); each side gets the wider side's room, as where the
+// title is centred (Breeze, Openbox); a fifth of titleWidth more, for a title font
+// larger than the window's (IceWM's); and what the title gains in as large a font as
+// the told bar's height says (Openbox's set larger, up to 2.5 times); kNoTitleBar
 // where the frame told has no title bar: there is no title to make room for. On GTK's
 // own title bar: its close button's room on each side.
 int MeasureTitleRoom(GtkWidget *window, const BoxFrame &frame, int titleWidth);
