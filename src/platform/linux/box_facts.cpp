@@ -3,31 +3,21 @@
 
 #include "compact_theme.h"
 
-#include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <gdk/gdkwayland.h>
 #include <gdk/gdkx.h>
+#include <stdlib.h>
+#include <string.h>
 #include <wayland-client.h>
+#include <xcb/xcb.h>
+
+#include <vector>
 
 static const int kWaylandPanelReserve = 64; // logical pixels, for the panels at the edges
 
-// A window's CARDINAL property of up to count values, as longs; how many it has.
-static unsigned long ReadCardinals(Display *display, Window window, Atom property, long *values,
-                                   long count)
-{
-    Atom type = None;
-    int format = 0;
-    unsigned long got = 0, after = 0;
-    unsigned char *data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, count, False, XA_CARDINAL, &type, &format,
-                           &got, &after, &data) != Success ||
-        type != XA_CARDINAL || format != 32)
-        got = 0;
-    for (unsigned long i = 0; i < got; ++i)
-        values[i] = reinterpret_cast<const long *>(data)[i];
-    if (data != nullptr) XFree(data);
-    return got;
-}
+static const char kStrutPartial[] = "_NET_WM_STRUT_PARTIAL";
+static const char kStrut[] = "_NET_WM_STRUT";
 
 // Where a dock window (a panel, i3bar) reserves an edge of the screen with
 // _NET_WM_STRUT_PARTIAL, or _NET_WM_STRUT, the part of area (in device pixels, on a
@@ -52,50 +42,150 @@ static void TakeOffStrut(const long strut[12], int screenWidth, int screenHeight
     if (right > left && bottom > top) *area = {left, top, right - left, bottom - top};
 }
 
+// A window's CARDINAL property of up to count values, from the answer to a GetProperty
+// asked for it; how many it has. Takes the answer, or its error.
+static int CardinalsOf(xcb_connection_t *connection, xcb_get_property_cookie_t asked, long *values,
+                       int count)
+{
+    xcb_generic_error_t *error = nullptr;
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(connection, asked, &error);
+    int got = 0;
+    if (reply != nullptr && reply->type == XCB_ATOM_CARDINAL && reply->format == 32)
+    {
+        got = MIN(count, xcb_get_property_value_length(reply) / 4);
+        const auto *data = static_cast<const uint32_t *>(xcb_get_property_value(reply));
+        for (int i = 0; i < got; ++i)
+            values[i] = data[i];
+    }
+    free(reply);
+    free(error);
+    return got;
+}
+
+// The two struts a window may have, asked for at once: only those whose atom exists (a
+// window can have no property that nothing has named).
+struct StrutsAsked
+{
+    xcb_get_property_cookie_t partial, whole;
+};
+
+static const xcb_get_property_cookie_t kNotAsked = {0};
+
+static StrutsAsked AskStruts(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t partial,
+                             xcb_atom_t whole)
+{
+    StrutsAsked asked = {kNotAsked, kNotAsked};
+    if (partial != XCB_ATOM_NONE)
+        asked.partial = xcb_get_property(connection, 0, window, partial, XCB_ATOM_CARDINAL, 0, 12);
+    if (whole != XCB_ATOM_NONE)
+        asked.whole = xcb_get_property(connection, 0, window, whole, XCB_ATOM_CARDINAL, 0, 4);
+    return asked;
+}
+
+// The window's strut, from the answers to AskStruts: _NET_WM_STRUT_PARTIAL, else
+// _NET_WM_STRUT over the whole edges; taken off area (in device pixels).
+static void TakeOffStrutsAsked(xcb_connection_t *connection, StrutsAsked asked, int screenWidth,
+                               int screenHeight, GdkRectangle *area)
+{
+    long strut[12] = {};
+    bool found =
+        asked.partial.sequence != 0 && CardinalsOf(connection, asked.partial, strut, 12) == 12;
+    if (found)
+    {
+        if (asked.whole.sequence != 0) xcb_discard_reply(connection, asked.whole.sequence);
+    }
+    else if (asked.whole.sequence != 0 && CardinalsOf(connection, asked.whole, strut, 4) == 4)
+    {
+        strut[5] = strut[7] = screenHeight - 1; // whole edges
+        strut[9] = strut[11] = screenWidth - 1;
+        found = true;
+    }
+    if (found) TakeOffStrut(strut, screenWidth, screenHeight, area);
+}
+
+// The children of a window, from the answer to a QueryTree asked for it (none if it
+// went meanwhile).
+static std::vector<xcb_window_t> ChildrenOf(xcb_connection_t *connection,
+                                            xcb_query_tree_cookie_t asked)
+{
+    std::vector<xcb_window_t> children;
+    xcb_generic_error_t *error = nullptr;
+    if (xcb_query_tree_reply_t *reply = xcb_query_tree_reply(connection, asked, &error))
+    {
+        const xcb_window_t *first = xcb_query_tree_children(reply);
+        children.assign(first, first + xcb_query_tree_children_length(reply));
+        free(reply);
+    }
+    free(error);
+    return children;
+}
+
+static xcb_atom_t AtomIfNamed(xcb_connection_t *connection, xcb_intern_atom_cookie_t asked)
+{
+    xcb_generic_error_t *error = nullptr;
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, asked, &error);
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    free(reply);
+    free(error);
+    return atom;
+}
+
 // A window manager that publishes no _NET_WORKAREA (i3) leaves GDK's work area the whole
 // monitor, under the bars it keeps on the screen: the struts of the top-level windows
 // and of the windows they frame bound it instead. area and scale are the monitor's, in
-// logical pixels.
+// logical pixels. Over a slow link each round trip counts (ssh -X, with 40 windows: a
+// synchronous read of each would take 200 round trips), so the requests go out in
+// three rounds, each sent whole before its first answer is read, whatever the number of
+// windows: the work area, the two atoms and the top-level windows; their struts and
+// children; the children's struts. Where a work area is published only the first is paid.
 static void KeepClearOfStruts(GdkDisplay *display, int scale, GdkRectangle *area)
 {
     Display *x = GDK_DISPLAY_XDISPLAY(display);
-    const Window root = DefaultRootWindow(x);
-    long values[12] = {};
-    if (ReadCardinals(x, root, XInternAtom(x, "_NET_WORKAREA", False), values, 4) >= 4) return;
-    const Atom partial = XInternAtom(x, "_NET_WM_STRUT_PARTIAL", False);
-    const Atom whole = XInternAtom(x, "_NET_WM_STRUT", False);
+    xcb_connection_t *connection = XGetXCBConnection(x);
+    const auto root = static_cast<xcb_window_t>(DefaultRootWindow(x));
     const int screenWidth = DisplayWidth(x, DefaultScreen(x));
     const int screenHeight = DisplayHeight(x, DefaultScreen(x));
+    // GDK has read the work area: its atom is known without asking.
+    const auto workAreaAtom =
+        static_cast<xcb_atom_t>(gdk_x11_get_xatom_by_name_for_display(display, "_NET_WORKAREA"));
+    const xcb_get_property_cookie_t workArea =
+        xcb_get_property(connection, 0, root, workAreaAtom, XCB_ATOM_CARDINAL, 0, 4);
+    const xcb_intern_atom_cookie_t partialAsked =
+        xcb_intern_atom(connection, 1, strlen(kStrutPartial), kStrutPartial);
+    const xcb_intern_atom_cookie_t wholeAsked =
+        xcb_intern_atom(connection, 1, strlen(kStrut), kStrut);
+    const xcb_query_tree_cookie_t topsAsked = xcb_query_tree(connection, root);
+    long values[4] = {};
+    const bool published = CardinalsOf(connection, workArea, values, 4) == 4;
+    const xcb_atom_t partial = AtomIfNamed(connection, partialAsked);
+    const xcb_atom_t whole = AtomIfNamed(connection, wholeAsked);
+    if (published || (partial == XCB_ATOM_NONE && whole == XCB_ATOM_NONE))
+    {
+        xcb_discard_reply(connection, topsAsked.sequence);
+        return;
+    }
+    const std::vector<xcb_window_t> tops = ChildrenOf(connection, topsAsked);
     GdkRectangle device = {area->x * scale, area->y * scale, area->width * scale,
                            area->height * scale};
-    Window rootReturn = None, parent = None, *tops = nullptr;
-    unsigned int topCount = 0;
-    gdk_x11_display_error_trap_push(display); // a window may go while it is read
-    if (XQueryTree(x, root, &rootReturn, &parent, &tops, &topCount) != 0)
+    std::vector<xcb_query_tree_cookie_t> framedAsked;
+    std::vector<StrutsAsked> strutsAsked;
+    for (const xcb_window_t top : tops)
     {
-        for (unsigned int i = 0; i < topCount; ++i)
-        {
-            Window *framed = nullptr;
-            unsigned int framedCount = 0;
-            if (XQueryTree(x, tops[i], &rootReturn, &parent, &framed, &framedCount) == 0)
-                framedCount = 0;
-            for (unsigned int j = 0; j <= framedCount; ++j)
-            {
-                const Window window = j == framedCount ? tops[i] : framed[j];
-                long strut[12] = {};
-                if (ReadCardinals(x, window, partial, strut, 12) < 12)
-                {
-                    if (ReadCardinals(x, window, whole, strut, 4) < 4) continue;
-                    strut[5] = strut[7] = screenHeight - 1; // whole edges
-                    strut[9] = strut[11] = screenWidth - 1;
-                }
-                TakeOffStrut(strut, screenWidth, screenHeight, &device);
-            }
-            if (framed != nullptr) XFree(framed);
-        }
-        if (tops != nullptr) XFree(tops);
+        framedAsked.push_back(xcb_query_tree(connection, top));
+        strutsAsked.push_back(AskStruts(connection, top, partial, whole));
     }
-    gdk_x11_display_error_trap_pop_ignored(display);
+    std::vector<xcb_window_t> framed;
+    for (size_t i = 0; i < tops.size(); ++i)
+    {
+        TakeOffStrutsAsked(connection, strutsAsked[i], screenWidth, screenHeight, &device);
+        const std::vector<xcb_window_t> children = ChildrenOf(connection, framedAsked[i]);
+        framed.insert(framed.end(), children.begin(), children.end());
+    }
+    strutsAsked.clear();
+    for (const xcb_window_t window : framed)
+        strutsAsked.push_back(AskStruts(connection, window, partial, whole));
+    for (const StrutsAsked &asked : strutsAsked)
+        TakeOffStrutsAsked(connection, asked, screenWidth, screenHeight, &device);
     const int left = (device.x + scale - 1) / scale, top = (device.y + scale - 1) / scale;
     *area = {left, top, (device.x + device.width) / scale - left,
              (device.y + device.height) / scale - top};
