@@ -38,7 +38,8 @@ import usage
 from x_proxy import XProxy
 from desktop import (EXIT_TIMEOUT, SETTLE_TIMEOUT, Accessible, Processes, clipboard_text,
                      accepts_connections, body_of, expect_alert, expect_equal, expect_quiet_ok, fail,
-                     numbered_lines, read_until, run_driver, run_tool, signal_group, start_x_desktop,
+                     numbered_lines, read_until, run_driver, run_tool, signal_group,
+                     start_window_manager, start_x_desktop,
                      test_environment, title_of, use_desktop, visible_window_of, wait_for,
                      wait_for_text, wait_for_window, wait_until_active)
 
@@ -922,7 +923,10 @@ class HostileShow:
     X connection); "scale_1000": at GDK_SCALE=1000 (which leaves the screen not one of
     GTK's pixels; the box brings it down to 12), answered with Return; "scale_minus_1":
     at GDK_SCALE=-1, which GDK would take as it is (a 1x1 window, pixman's lines on
-    stderr), taken as 1;
+    stderr), taken as 1; "dpi_scale_1000": at GDK_DPI_SCALE=1000 (a font resolution of
+    96,000 dpi, a box 18686x18191 that Openbox put mostly off the screen), brought down to
+    what leaves the screen ten lines of a 10-point font: under Openbox, the box inside
+    the screen;
     "slow_struts": a display slowed by delay seconds each way, with
     windows top-level windows (STRUT_WINDOWS) and no _NET_WORKAREA, as under i3 over
     ssh -X: the box shows (read one window after the other, their struts cost five round
@@ -973,6 +977,7 @@ HOSTILE = {
     "stderr_closed_with_debug_output": HostileShow("stderr_closed"),
     "gdk_scale_1000": HostileShow("scale_1000"),
     "gdk_scale_minus_1": HostileShow("scale_minus_1"),
+    "gdk_dpi_scale_1000": HostileShow("dpi_scale_1000"),
     "sigalrm_while_shown": HostileShow("sigalrm"),
     "slow_display_frame_wait_bounded": HostileShow("slow_frame", delay=0.02),
     # At 200 ms each way the start alone (GTK's own round trips) takes about 60 s here.
@@ -1532,6 +1537,22 @@ def wait_for_slow_window(tellbox):
     return window
 
 
+def check_on_the_screen(window):
+    """Inside the screen, once the window has taken its place."""
+    last = None
+
+    def placed():
+        nonlocal last
+        last = geometry_of(window)
+        return placement_fault(SCREEN, *last) in (None, "is not centred on the screen")
+
+    try:
+        wait_for("the window's place", placed, SETTLE_TIMEOUT)
+    except AssertionError:
+        x, y, width, height = last
+        fail(f"the window {placement_fault(SCREEN, *last)}: {width}x{height} at {x},{y}")
+
+
 def check_clear_of_struts(window):
     """Centred on the screen less the strips the struts reserve."""
     x, y, width, height = geometry_of(window)
@@ -1554,6 +1575,9 @@ def run_hostile_show(case, options, scratch):
             env = {**env, "GDK_SCALE": "1000"}
         elif case.how == "scale_minus_1":
             env = {**env, "GDK_SCALE": "-1"}
+        elif case.how == "dpi_scale_1000":
+            start_window_manager(processes, env)
+            env = {**env, "GDK_DPI_SCALE": "1000"}
         elif case.how == "untitled_frame":
             manager = start_silent_manager(processes, env, options.silent_frame_manager,
                                            "--untitled")
@@ -1578,6 +1602,8 @@ def run_hostile_show(case, options, scratch):
                 window, _ = wait_for_window(tellbox, "tellbox")
             if case.how == "stderr_closed":
                 expect_equal("stderr", os.readlink(f"/proc/{tellbox.pid}/fd/2"), "/dev/null")
+            if case.how == "dpi_scale_1000":
+                check_on_the_screen(window)
             if case.how == "scale_minus_1":
                 size = re.findall(r"(Width|Height): (\d+)",
                                   run_tool("xwininfo", "-id", window).decode())

@@ -365,6 +365,38 @@ static void KeepScaleWithinMonitor(GdkDisplay *display, GdkMonitor *monitor)
     gdk_x11_display_set_window_scale(display, MAX(1, side / kLeastLogicalSide));
 }
 
+// The least a monitor's smaller side may hold at the font resolution, in points: ten
+// lines of a 10-point font, with their spacing. At 1024x768 that allows up to 460 dpi,
+// GDK_DPI_SCALE=4.8 over 96.
+static const double kLeastSidePoints = 120;
+
+// A font resolution that leaves the monitor less than kLeastSidePoints high or wide
+// (GDK_DPI_SCALE=1000: 96,000 dpi, a button taller than the screen) is brought down to
+// the largest that leaves it that much: no box fits less, and the plan could not hold
+// it on the screen. GDK_DPI_SCALE goes down with it, so that GTK keeps the resolution
+// should the desktop's settings change while the box is shown.
+static void KeepFontResolutionWithinMonitor(GdkDisplay *display, GdkMonitor *monitor, bool x11)
+{
+    GdkScreen *screen = gdk_display_get_default_screen(display);
+    const double resolution = gdk_screen_get_resolution(screen); // -1: the default, 96
+    GdkRectangle geometry;
+    if (x11)
+        gdk_monitor_get_geometry(monitor, &geometry);
+    else
+        geometry = LogicalGeometry(monitor);
+    const double most = MAX(1, MIN(geometry.width, geometry.height)) * 72.0 / kLeastSidePoints;
+    if (resolution <= most) return;
+    gdk_screen_set_resolution(screen, most);
+    const char *scale = g_getenv("GDK_DPI_SCALE");
+    const double given = scale != nullptr ? g_ascii_strtod(scale, nullptr) : 0;
+    if (given > 0)
+    {
+        char lowered[G_ASCII_DTOSTR_BUF_SIZE];
+        g_setenv("GDK_DPI_SCALE",
+                 g_ascii_dtostr(lowered, sizeof lowered, given * most / resolution), TRUE);
+    }
+}
+
 BoxFacts ProbeDisplay(GdkDisplay *display)
 {
     BoxFacts facts = {};
@@ -375,6 +407,7 @@ BoxFacts ProbeDisplay(GdkDisplay *display)
             facts.x11 ? MonitorForNewWindow(display, facts.x11) : SmallestMonitor(display))
     {
         if (facts.x11) KeepScaleWithinMonitor(display, monitor);
+        KeepFontResolutionWithinMonitor(display, monitor, facts.x11);
         facts.workArea = WorkAreaOf(monitor, facts.x11);
         facts.scale = gdk_monitor_get_scale_factor(monitor);
         if (facts.x11) KeepClearOfStruts(display, MAX(1, facts.scale), &facts.workArea);
