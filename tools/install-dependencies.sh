@@ -22,8 +22,10 @@ packages=(
     kwin-x11 kwin-style-breeze mutter xfwm4 openbox icewm i3-wm sway wtype grim
     tesseract-ocr tesseract-ocr-eng
     # ... and on Wayland as its users see it: GNOME Shell nested, with logind mocked on a
-    # system bus of its own and its settings; KWin; titles in Japanese and Chinese
+    # system bus of its own and its settings, and Dash-to-Dock; KWin; titles in Japanese
+    # and Chinese
     gnome-shell python3-dbusmock dbus-bin libglib2.0-bin kwin-wayland fonts-noto-cjk
+    gnome-shell-extension-dashtodock
     # the screen reader test: Orca, its speech, and GTK's alert to compare with
     orca speech-dispatcher speech-dispatcher-espeak-ng speech-dispatcher-audio-plugins espeak-ng
     gir1.2-gtk-3.0

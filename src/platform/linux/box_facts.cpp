@@ -14,7 +14,11 @@
 
 #include <vector>
 
-static const int kWaylandPanelReserve = 64; // logical pixels, for the panels at the edges
+// Logical pixels of the height left on Wayland for the panels desktops draw at the
+// screen's edges: GNOME Shell's top bar (32) and a dock fixed at the bottom, as
+// Dash-to-Dock's with icons of 64 px (100), the tallest pair common desktops keep.
+// Panels are as tall on every monitor, whatever its size, so the reserve is fixed.
+static const int kWaylandPanelReserve = 132;
 
 static const char kStrutPartial[] = "_NET_WM_STRUT_PARTIAL";
 static const char kStrut[] = "_NET_WM_STRUT";
@@ -331,9 +335,10 @@ GdkRectangle WorkAreaOf(GdkMonitor *monitor, bool x11)
         area = whole = LogicalGeometry(monitor);
     // Where GDK knows no work area it is the whole monitor: the panels that desktops draw
     // at the screen's edges are left room. GNOME Shell's top bar is 32 px tall, Weston's
-    // panel 32 px, KDE Plasma's default panel 44 px (with Plasma 6's floating gap, 52);
-    // the reserve takes any one of them, or a top bar and a bottom panel of 32 px each.
-    // The box is at most three quarters of the screen wide: a dock at a side has room.
+    // panel 32 px, KDE Plasma's default panel 44 px (with Plasma 6's floating gap, 52),
+    // Dash-to-Dock's dock 100 px with icons of 64 px (84 with its default 48); the
+    // reserve takes a top bar and a bottom dock together. The box is at most three
+    // quarters of the screen wide: a dock at a side has room.
     if (!x11 && area.width == whole.width && area.height == whole.height)
     {
         const int reserve = MIN(kWaylandPanelReserve, area.height / 4);
