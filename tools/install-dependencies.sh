@@ -12,7 +12,7 @@ packages=(
     icoutils zenity hyperfine zip unzip fonts-wine osslsigncode openssl
     # signing with a key on a token: a software token for the tests, the PKCS#11 engine
     softhsm2 libengine-pkcs11-openssl
-    python3 gcc libx11-dev dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
+    python3 gcc libx11-dev libx11-xcb-dev dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
     weston xclip lintian dpkg-dev fakeroot file devscripts
     locales x11-xkb-utils
     # the program's own words in other languages (xgettext, msgfmt), and the box in other
@@ -22,8 +22,10 @@ packages=(
     kwin-x11 kwin-style-breeze mutter xfwm4 openbox icewm i3-wm sway wtype grim
     tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim
     # ... and on Wayland as its users see it: GNOME Shell nested, with logind mocked on a
-    # system bus of its own and its settings; KWin; titles in Japanese and Chinese
+    # system bus of its own and its settings, and Dash-to-Dock; KWin; titles in Japanese
+    # and Chinese
     gnome-shell python3-dbusmock dbus-bin libglib2.0-bin kwin-wayland fonts-noto-cjk
+    gnome-shell-extension-dashtodock
     # the screen reader test: Orca, its speech, and GTK's alert to compare with
     orca speech-dispatcher speech-dispatcher-espeak-ng speech-dispatcher-audio-plugins espeak-ng
     gir1.2-gtk-3.0
@@ -34,8 +36,8 @@ packages=(
     debhelper blhc diffoscope-minimal desktop-file-utils
     # the arm64 and i386 builds: the cross compilers, the libraries beside the machine's
     # own (Debian multiarch), and qemu-user to run the arm64 programs
-    g++-aarch64-linux-gnu qemu-user libgtk-3-dev:arm64 libgtest-dev:arm64
-    g++-i686-linux-gnu libgtk-3-dev:i386 libgtest-dev:i386
+    g++-aarch64-linux-gnu qemu-user libgtk-3-dev:arm64 libgtest-dev:arm64 libx11-xcb-dev:arm64
+    g++-i686-linux-gnu libgtk-3-dev:i386 libgtest-dev:i386 libx11-xcb-dev:i386
 )
 
 missing=()

@@ -1341,11 +1341,13 @@ def measure_zenity_title(title, screen, scratch):
         fail(f"zenity's title bar shows no title {title.strip()!r}")
 
 
-def boxes_on_screen(name, desktop, program, request_close, scratch):
+def boxes_on_screen(name, desktop, program, request_close, scratch, names=None):
     with Processes() as processes:
         env = desktop.start(processes, scratch)
         screen = env.screen
         for case in SCREEN_BOXES:
+            if names is not None and case.name not in names:
+                continue
             if case.language is not None:
                 measure_zenity_title(case.title, screen, scratch)
             stderr = open(os.path.join(scratch, "tellbox.err"), "w+b")
@@ -1429,8 +1431,10 @@ def pixel(shot, x, y):
     return tuple(int(value) for value in re.search(r"\((\d+),(\d+),(\d+)", text).groups())
 
 
-def start_gnome_shell(processes, scratch):
-    """gnome-shell --nested --wayland in an Xvfb of 1024x768, out of its overview."""
+def start_gnome_shell(processes, scratch, settings=(), dock=0):
+    """gnome-shell --nested --wayland in an Xvfb of 1024x768, out of its overview; with
+    settings (schema, key, value) of its own too, and a dock of that height at the
+    bottom, once it is drawn."""
     runtime = private_directory(os.path.join(scratch, "runtime"))
     home = private_directory(os.path.join(scratch, "home"))
     x_env = start_x_desktop(processes, runtime, 1024, 768, HOME=home, XDG_CONFIG_HOME=home)
@@ -1438,7 +1442,7 @@ def start_gnome_shell(processes, scratch):
     x_env["DBUS_SYSTEM_BUS_ADDRESS"] = start_system_bus_with_logind(processes, scratch, x_env)
     # No banners over the box: a nested shell without GDM says that it cannot lock the
     # screen; and no locking.
-    for schema, key, value in GNOME_SETTINGS:
+    for schema, key, value in GNOME_SETTINGS + settings:
         run_tool("gsettings", "set", schema, key, value, env=x_env)
     log_path = os.path.join(scratch, "gnome-shell.log")
     with open(log_path, "wb") as log:
@@ -1474,10 +1478,36 @@ def start_gnome_shell(processes, scratch):
             if attempt == LEAVE_OVERVIEW_ATTEMPTS - 1:
                 raise
     run_tool("xdotool", "mousemove", "1023", "767")
+    if dock:
+        def dock_drawn():  # its dark grey, not the background's blue, below its icons
+            shoot(shot)
+            return pixel(shot, *DOCK_SPOT)[2] < 80
+        wait_for("the dock", dock_drawn)
     env = {key: value for key, value in x_env.items() if key != "DISPLAY"}
     env["WAYLAND_DISPLAY"] = GNOME_SOCKET
-    return on_screen(env, Screen((Monitor((0, GNOME_TOP_BAR, 1024, 768 - GNOME_TOP_BAR)),),
-                                 shoot, own_title_bar_box(CSD_TITLE_BAR), xdotool_enter(display)))
+    area = (0, GNOME_TOP_BAR, 1024, 768 - GNOME_TOP_BAR - dock)
+    return on_screen(env, Screen((Monitor(area),), shoot, own_title_bar_box(CSD_TITLE_BAR),
+                                 xdotool_enter(display)))
+
+
+# Dash-to-Dock (Ubuntu's dock), fixed at the bottom with icons of 64 px: 100 px tall, on
+# top of the shell's top bar.
+DASH_TO_DOCK = "dash-to-dock@micxgx.gmail.com"
+DASH_TO_DOCK_DIR = f"/usr/share/gnome-shell/extensions/{DASH_TO_DOCK}"
+DOCK_SCHEMA = "org.gnome.shell.extensions.dash-to-dock"
+BOTTOM_DOCK_SETTINGS = (("org.gnome.shell", "enabled-extensions", f"['{DASH_TO_DOCK}']"),
+                        (DOCK_SCHEMA, "dock-fixed", "true"),
+                        (DOCK_SCHEMA, "dock-position", "'BOTTOM'"),
+                        (DOCK_SCHEMA, "dash-max-icon-size", "64"))
+BOTTOM_DOCK = 100
+DOCK_SPOT = (512, 757)  # in the dock's lower margin, at 1024x768
+TALL_SCREEN_BOXES = ("40 lines", "200 lines", "600 words")
+
+
+def start_gnome_shell_with_bottom_dock(processes, scratch):
+    if not os.path.isdir(DASH_TO_DOCK_DIR):
+        raise Skipped("Dash-to-Dock is not installed (gnome-shell-extension-dashtodock)")
+    return start_gnome_shell(processes, scratch, BOTTOM_DOCK_SETTINGS, BOTTOM_DOCK)
 
 
 WESTON_PANEL_CONFIG = WESTON_CONFIG.replace("panel-position=none", "panel-position=top")
@@ -1740,6 +1770,10 @@ DESKTOPS = {
     # Wayland as its users see it (boxes_on_screen): panels, monitors, scales, titles.
     "gnome_shell": Desktop(("gnome-shell", "Xvfb", "dbus-send", "gsettings", "zenity"), start_gnome_shell,
                            boxes_on_screen),
+    # The boxes that are planned for the screen's height, above a dock at the bottom.
+    "gnome_shell_bottom_dock": Desktop(
+        ("gnome-shell", "Xvfb", "dbus-send", "gsettings"), start_gnome_shell_with_bottom_dock,
+        lambda *run: boxes_on_screen(*run, names=TALL_SCREEN_BOXES)),
     "weston_panel": Desktop(("weston", "Xvfb", "zenity"), nested_weston_with_panel(1024, 768),
                             boxes_on_screen),
     "weston_panel_800x600": Desktop(("weston", "Xvfb", "zenity"), nested_weston_with_panel(800, 600),

@@ -38,7 +38,8 @@ import usage
 from x_proxy import XProxy
 from desktop import (EXIT_TIMEOUT, SETTLE_TIMEOUT, Accessible, Processes, clipboard_text,
                      accepts_connections, body_of, expect_alert, expect_equal, expect_quiet_ok, fail,
-                     numbered_lines, read_until, run_driver, run_tool, signal_group, start_x_desktop,
+                     numbered_lines, read_until, run_driver, run_tool, signal_group,
+                     start_window_manager, start_x_desktop,
                      test_environment, title_of, use_desktop, visible_window_of, wait_for,
                      wait_for_text, wait_for_window, wait_until_active)
 
@@ -73,6 +74,45 @@ window = x.XCreateSimpleWindow(display, x.XDefaultRootWindow(display), 0, 0, 1, 
 x.XSetSelectionOwner(display, x.XInternAtom(display, b"CLIPBOARD_MANAGER", 0), window, 0)
 x.XFlush(display)
 print("owned", flush=True)
+time.sleep(600)
+"""
+# Top-level windows as a tiling window manager leaves them, each a frame with its client
+# inside (libX11 through ctypes): the first frames a bar that reserves the screen's top
+# TOP_STRUT pixels with _NET_WM_STRUT_PARTIAL, the middle one is an unframed panel that
+# reserves the bottom BOTTOM_STRUT with _NET_WM_STRUT; argv[1] of them in all.
+TOP_STRUT, BOTTOM_STRUT = 30, 20
+STRUT_WINDOWS = f"""
+import ctypes, sys, time
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XCreateSimpleWindow.restype = ctypes.c_ulong
+x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + \\
+    [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong,
+                              ctypes.c_int, ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+display = x.XOpenDisplay(None)
+root = x.XDefaultRootWindow(display)
+count = int(sys.argv[1])
+def reserve(window, name, values):
+    data = (ctypes.c_long * len(values))(*values)
+    x.XChangeProperty(display, window, x.XInternAtom(display, name, 0), 6, 32, 0, data,
+                      len(values))
+for number in range(count):
+    frame = x.XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0)
+    client = x.XCreateSimpleWindow(display, frame, 0, 0, 10, 10, 0, 0, 0)
+    if number == 0:
+        reserve(client, b"_NET_WM_STRUT_PARTIAL",
+                [0, 0, {TOP_STRUT}, 0, 0, 0, 0, 0, 0, {SCREEN[0] - 1}, 0, 0])
+    elif number == count // 2:
+        reserve(frame, b"_NET_WM_STRUT", [0, 0, 0, {BOTTOM_STRUT}])
+x.XSync(display, 0)
+print("ready", flush=True)
 time.sleep(600)
 """
 SYSTEM_LOCALES = ("C.UTF-8",)  # the rest are made by the build, or for the run
@@ -883,7 +923,15 @@ class HostileShow:
     X connection); "scale_1000": at GDK_SCALE=1000 (which leaves the screen not one of
     GTK's pixels; the box brings it down to 12), answered with Return; "scale_minus_1":
     at GDK_SCALE=-1, which GDK would take as it is (a 1x1 window, pixman's lines on
-    stderr), taken as 1; "sigalrm":
+    stderr), taken as 1; "dpi_scale_1000": at GDK_DPI_SCALE=1000 (a font resolution of
+    96,000 dpi, a box 18686x18191 that Openbox put mostly off the screen), brought down to
+    what leaves the screen ten lines of a 10-point font: under Openbox, the box inside
+    the screen;
+    "slow_struts": a display slowed by delay seconds each way, with
+    windows top-level windows (STRUT_WINDOWS) and no _NET_WORKAREA, as under i3 over
+    ssh -X: the box shows (read one window after the other, their struts cost five round
+    trips each, and the box gave up after 60 s), centred in the area the struts leave;
+    "sigalrm":
     SIGALRM from someone else while the box is on the screen, which ends it as the
     signal would end any program, and says nothing of a display that does not answer;
     "slow_frame": a display slowed by delay seconds each way, under a window manager
@@ -895,6 +943,7 @@ class HostileShow:
     at most half the wait."""
     how: str
     delay: float = 0.0
+    windows: int = 0
 
 
 FRAME_WAIT = 0.25  # seconds the box waits for a window manager to tell its frame
@@ -928,8 +977,11 @@ HOSTILE = {
     "stderr_closed_with_debug_output": HostileShow("stderr_closed"),
     "gdk_scale_1000": HostileShow("scale_1000"),
     "gdk_scale_minus_1": HostileShow("scale_minus_1"),
+    "gdk_dpi_scale_1000": HostileShow("dpi_scale_1000"),
     "sigalrm_while_shown": HostileShow("sigalrm"),
     "slow_display_frame_wait_bounded": HostileShow("slow_frame", delay=0.02),
+    # At 200 ms each way the start alone (GTK's own round trips) takes about 60 s here.
+    "slow_display_40_windows_struts_read": HostileShow("slow_struts", delay=0.1, windows=40),
     "untitled_frame_ends_the_frame_wait": HostileShow("untitled_frame"),
 }
 
@@ -1471,6 +1523,46 @@ def run_hostile_start(case, options, scratch):
         fail(f"tellbox gave up after {waited:.1f} s, not {endings.DISPLAY_WAIT}")
 
 
+def wait_for_slow_window(tellbox):
+    """The box's window on a slow display, within the time the box itself waits."""
+    def shown():
+        if tellbox.poll() is not None:
+            fail(f"tellbox ended with {tellbox.returncode} before a window showed: "
+                 f"{tellbox.stderr.read()!r}")
+        return visible_window_of(tellbox.pid)
+
+    started = time.monotonic()
+    window = wait_for("the window", shown, endings.DISPLAY_WAIT + EXIT_TIMEOUT)
+    print(f"the box showed after {time.monotonic() - started:.1f} s")
+    return window
+
+
+def check_on_the_screen(window):
+    """Inside the screen, once the window has taken its place."""
+    last = None
+
+    def placed():
+        nonlocal last
+        last = geometry_of(window)
+        return placement_fault(SCREEN, *last) in (None, "is not centred on the screen")
+
+    try:
+        wait_for("the window's place", placed, SETTLE_TIMEOUT)
+    except AssertionError:
+        x, y, width, height = last
+        fail(f"the window {placement_fault(SCREEN, *last)}: {width}x{height} at {x},{y}")
+
+
+def check_clear_of_struts(window):
+    """Centred on the screen less the strips the struts reserve."""
+    x, y, width, height = geometry_of(window)
+    fault = placement_fault((SCREEN[0], SCREEN[1] - TOP_STRUT - BOTTOM_STRUT), x,
+                            y - TOP_STRUT, width, height)
+    if fault:
+        fail(f"the window {fault} less its top {TOP_STRUT} and bottom {BOTTOM_STRUT} "
+             f"pixels: {width}x{height} at {x},{y}")
+
+
 def run_hostile_show(case, options, scratch):
     with Processes() as processes:
         env = start_x_desktop(processes, scratch, bus=False)
@@ -1483,6 +1575,9 @@ def run_hostile_show(case, options, scratch):
             env = {**env, "GDK_SCALE": "1000"}
         elif case.how == "scale_minus_1":
             env = {**env, "GDK_SCALE": "-1"}
+        elif case.how == "dpi_scale_1000":
+            start_window_manager(processes, env)
+            env = {**env, "GDK_DPI_SCALE": "1000"}
         elif case.how == "untitled_frame":
             manager = start_silent_manager(processes, env, options.silent_frame_manager,
                                            "--untitled")
@@ -1490,14 +1585,25 @@ def run_hostile_show(case, options, scratch):
             manager = start_silent_manager(processes, env, options.silent_frame_manager)
             proxy = XProxy(x_socket_of(env), delay=case.delay).__enter__()
             env = {**env, "DISPLAY": proxy.display}
+        elif case.how == "slow_struts":
+            start_silent_manager(processes, env, sys.executable, "-c", STRUT_WINDOWS,
+                                 str(case.windows))
+            proxy = XProxy(x_socket_of(env), delay=case.delay).__enter__()
+            env = {**env, "DISPLAY": proxy.display}
         elif case.how != "sigalrm":
             fail(f"unknown show: {case.how}")
         try:
             tellbox = processes.start(command, env=env, stdout=subprocess.DEVNULL,
                                       stderr=subprocess.PIPE, **extra)
-            window, _ = wait_for_window(tellbox, "tellbox")
+            if case.how == "slow_struts":
+                window = wait_for_slow_window(tellbox)
+                check_clear_of_struts(window)
+            else:
+                window, _ = wait_for_window(tellbox, "tellbox")
             if case.how == "stderr_closed":
                 expect_equal("stderr", os.readlink(f"/proc/{tellbox.pid}/fd/2"), "/dev/null")
+            if case.how == "dpi_scale_1000":
+                check_on_the_screen(window)
             if case.how == "scale_minus_1":
                 size = re.findall(r"(Width|Height): (\d+)",
                                   run_tool("xwininfo", "-id", window).decode())

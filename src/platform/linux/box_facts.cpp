@@ -3,31 +3,25 @@
 
 #include "compact_theme.h"
 
-#include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <gdk/gdkwayland.h>
 #include <gdk/gdkx.h>
+#include <stdlib.h>
+#include <string.h>
 #include <wayland-client.h>
+#include <xcb/xcb.h>
 
-static const int kWaylandPanelReserve = 64; // logical pixels, for the panels at the edges
+#include <vector>
 
-// A window's CARDINAL property of up to count values, as longs; how many it has.
-static unsigned long ReadCardinals(Display *display, Window window, Atom property, long *values,
-                                   long count)
-{
-    Atom type = None;
-    int format = 0;
-    unsigned long got = 0, after = 0;
-    unsigned char *data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, count, False, XA_CARDINAL, &type, &format,
-                           &got, &after, &data) != Success ||
-        type != XA_CARDINAL || format != 32)
-        got = 0;
-    for (unsigned long i = 0; i < got; ++i)
-        values[i] = reinterpret_cast<const long *>(data)[i];
-    if (data != nullptr) XFree(data);
-    return got;
-}
+// Logical pixels of the height left on Wayland for the panels desktops draw at the
+// screen's edges: GNOME Shell's top bar (32) and a dock fixed at the bottom, as
+// Dash-to-Dock's with icons of 64 px (100), the tallest pair common desktops keep.
+// Panels are as tall on every monitor, whatever its size, so the reserve is fixed.
+static const int kWaylandPanelReserve = 132;
+
+static const char kStrutPartial[] = "_NET_WM_STRUT_PARTIAL";
+static const char kStrut[] = "_NET_WM_STRUT";
 
 // Where a dock window (a panel, i3bar) reserves an edge of the screen with
 // _NET_WM_STRUT_PARTIAL, or _NET_WM_STRUT, the part of area (in device pixels, on a
@@ -52,50 +46,150 @@ static void TakeOffStrut(const long strut[12], int screenWidth, int screenHeight
     if (right > left && bottom > top) *area = {left, top, right - left, bottom - top};
 }
 
+// A window's CARDINAL property of up to count values, from the answer to a GetProperty
+// asked for it; how many it has. Takes the answer, or its error.
+static int CardinalsOf(xcb_connection_t *connection, xcb_get_property_cookie_t asked, long *values,
+                       int count)
+{
+    xcb_generic_error_t *error = nullptr;
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(connection, asked, &error);
+    int got = 0;
+    if (reply != nullptr && reply->type == XCB_ATOM_CARDINAL && reply->format == 32)
+    {
+        got = MIN(count, xcb_get_property_value_length(reply) / 4);
+        const auto *data = static_cast<const uint32_t *>(xcb_get_property_value(reply));
+        for (int i = 0; i < got; ++i)
+            values[i] = data[i];
+    }
+    free(reply);
+    free(error);
+    return got;
+}
+
+// The two struts a window may have, asked for at once: only those whose atom exists (a
+// window can have no property that nothing has named).
+struct StrutsAsked
+{
+    xcb_get_property_cookie_t partial, whole;
+};
+
+static const xcb_get_property_cookie_t kNotAsked = {0};
+
+static StrutsAsked AskStruts(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t partial,
+                             xcb_atom_t whole)
+{
+    StrutsAsked asked = {kNotAsked, kNotAsked};
+    if (partial != XCB_ATOM_NONE)
+        asked.partial = xcb_get_property(connection, 0, window, partial, XCB_ATOM_CARDINAL, 0, 12);
+    if (whole != XCB_ATOM_NONE)
+        asked.whole = xcb_get_property(connection, 0, window, whole, XCB_ATOM_CARDINAL, 0, 4);
+    return asked;
+}
+
+// The window's strut, from the answers to AskStruts: _NET_WM_STRUT_PARTIAL, else
+// _NET_WM_STRUT over the whole edges; taken off area (in device pixels).
+static void TakeOffStrutsAsked(xcb_connection_t *connection, StrutsAsked asked, int screenWidth,
+                               int screenHeight, GdkRectangle *area)
+{
+    long strut[12] = {};
+    bool found =
+        asked.partial.sequence != 0 && CardinalsOf(connection, asked.partial, strut, 12) == 12;
+    if (found)
+    {
+        if (asked.whole.sequence != 0) xcb_discard_reply(connection, asked.whole.sequence);
+    }
+    else if (asked.whole.sequence != 0 && CardinalsOf(connection, asked.whole, strut, 4) == 4)
+    {
+        strut[5] = strut[7] = screenHeight - 1; // whole edges
+        strut[9] = strut[11] = screenWidth - 1;
+        found = true;
+    }
+    if (found) TakeOffStrut(strut, screenWidth, screenHeight, area);
+}
+
+// The children of a window, from the answer to a QueryTree asked for it (none if it
+// went meanwhile).
+static std::vector<xcb_window_t> ChildrenOf(xcb_connection_t *connection,
+                                            xcb_query_tree_cookie_t asked)
+{
+    std::vector<xcb_window_t> children;
+    xcb_generic_error_t *error = nullptr;
+    if (xcb_query_tree_reply_t *reply = xcb_query_tree_reply(connection, asked, &error))
+    {
+        const xcb_window_t *first = xcb_query_tree_children(reply);
+        children.assign(first, first + xcb_query_tree_children_length(reply));
+        free(reply);
+    }
+    free(error);
+    return children;
+}
+
+static xcb_atom_t AtomIfNamed(xcb_connection_t *connection, xcb_intern_atom_cookie_t asked)
+{
+    xcb_generic_error_t *error = nullptr;
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, asked, &error);
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    free(reply);
+    free(error);
+    return atom;
+}
+
 // A window manager that publishes no _NET_WORKAREA (i3) leaves GDK's work area the whole
 // monitor, under the bars it keeps on the screen: the struts of the top-level windows
 // and of the windows they frame bound it instead. area and scale are the monitor's, in
-// logical pixels.
+// logical pixels. Over a slow link each round trip counts (ssh -X, with 40 windows: a
+// synchronous read of each would take 200 round trips), so the requests go out in
+// three rounds, each sent whole before its first answer is read, whatever the number of
+// windows: the work area, the two atoms and the top-level windows; their struts and
+// children; the children's struts. Where a work area is published only the first is paid.
 static void KeepClearOfStruts(GdkDisplay *display, int scale, GdkRectangle *area)
 {
     Display *x = GDK_DISPLAY_XDISPLAY(display);
-    const Window root = DefaultRootWindow(x);
-    long values[12] = {};
-    if (ReadCardinals(x, root, XInternAtom(x, "_NET_WORKAREA", False), values, 4) >= 4) return;
-    const Atom partial = XInternAtom(x, "_NET_WM_STRUT_PARTIAL", False);
-    const Atom whole = XInternAtom(x, "_NET_WM_STRUT", False);
+    xcb_connection_t *connection = XGetXCBConnection(x);
+    const auto root = static_cast<xcb_window_t>(DefaultRootWindow(x));
     const int screenWidth = DisplayWidth(x, DefaultScreen(x));
     const int screenHeight = DisplayHeight(x, DefaultScreen(x));
+    // GDK has read the work area: its atom is known without asking.
+    const auto workAreaAtom =
+        static_cast<xcb_atom_t>(gdk_x11_get_xatom_by_name_for_display(display, "_NET_WORKAREA"));
+    const xcb_get_property_cookie_t workArea =
+        xcb_get_property(connection, 0, root, workAreaAtom, XCB_ATOM_CARDINAL, 0, 4);
+    const xcb_intern_atom_cookie_t partialAsked =
+        xcb_intern_atom(connection, 1, strlen(kStrutPartial), kStrutPartial);
+    const xcb_intern_atom_cookie_t wholeAsked =
+        xcb_intern_atom(connection, 1, strlen(kStrut), kStrut);
+    const xcb_query_tree_cookie_t topsAsked = xcb_query_tree(connection, root);
+    long values[4] = {};
+    const bool published = CardinalsOf(connection, workArea, values, 4) == 4;
+    const xcb_atom_t partial = AtomIfNamed(connection, partialAsked);
+    const xcb_atom_t whole = AtomIfNamed(connection, wholeAsked);
+    if (published || (partial == XCB_ATOM_NONE && whole == XCB_ATOM_NONE))
+    {
+        xcb_discard_reply(connection, topsAsked.sequence);
+        return;
+    }
+    const std::vector<xcb_window_t> tops = ChildrenOf(connection, topsAsked);
     GdkRectangle device = {area->x * scale, area->y * scale, area->width * scale,
                            area->height * scale};
-    Window rootReturn = None, parent = None, *tops = nullptr;
-    unsigned int topCount = 0;
-    gdk_x11_display_error_trap_push(display); // a window may go while it is read
-    if (XQueryTree(x, root, &rootReturn, &parent, &tops, &topCount) != 0)
+    std::vector<xcb_query_tree_cookie_t> framedAsked;
+    std::vector<StrutsAsked> strutsAsked;
+    for (const xcb_window_t top : tops)
     {
-        for (unsigned int i = 0; i < topCount; ++i)
-        {
-            Window *framed = nullptr;
-            unsigned int framedCount = 0;
-            if (XQueryTree(x, tops[i], &rootReturn, &parent, &framed, &framedCount) == 0)
-                framedCount = 0;
-            for (unsigned int j = 0; j <= framedCount; ++j)
-            {
-                const Window window = j == framedCount ? tops[i] : framed[j];
-                long strut[12] = {};
-                if (ReadCardinals(x, window, partial, strut, 12) < 12)
-                {
-                    if (ReadCardinals(x, window, whole, strut, 4) < 4) continue;
-                    strut[5] = strut[7] = screenHeight - 1; // whole edges
-                    strut[9] = strut[11] = screenWidth - 1;
-                }
-                TakeOffStrut(strut, screenWidth, screenHeight, &device);
-            }
-            if (framed != nullptr) XFree(framed);
-        }
-        if (tops != nullptr) XFree(tops);
+        framedAsked.push_back(xcb_query_tree(connection, top));
+        strutsAsked.push_back(AskStruts(connection, top, partial, whole));
     }
-    gdk_x11_display_error_trap_pop_ignored(display);
+    std::vector<xcb_window_t> framed;
+    for (size_t i = 0; i < tops.size(); ++i)
+    {
+        TakeOffStrutsAsked(connection, strutsAsked[i], screenWidth, screenHeight, &device);
+        const std::vector<xcb_window_t> children = ChildrenOf(connection, framedAsked[i]);
+        framed.insert(framed.end(), children.begin(), children.end());
+    }
+    strutsAsked.clear();
+    for (const xcb_window_t window : framed)
+        strutsAsked.push_back(AskStruts(connection, window, partial, whole));
+    for (const StrutsAsked &asked : strutsAsked)
+        TakeOffStrutsAsked(connection, asked, screenWidth, screenHeight, &device);
     const int left = (device.x + scale - 1) / scale, top = (device.y + scale - 1) / scale;
     *area = {left, top, (device.x + device.width) / scale - left,
              (device.y + device.height) / scale - top};
@@ -241,9 +335,10 @@ GdkRectangle WorkAreaOf(GdkMonitor *monitor, bool x11)
         area = whole = LogicalGeometry(monitor);
     // Where GDK knows no work area it is the whole monitor: the panels that desktops draw
     // at the screen's edges are left room. GNOME Shell's top bar is 32 px tall, Weston's
-    // panel 32 px, KDE Plasma's default panel 44 px (with Plasma 6's floating gap, 52);
-    // the reserve takes any one of them, or a top bar and a bottom panel of 32 px each.
-    // The box is at most three quarters of the screen wide: a dock at a side has room.
+    // panel 32 px, KDE Plasma's default panel 44 px (with Plasma 6's floating gap, 52),
+    // Dash-to-Dock's dock 100 px with icons of 64 px (84 with its default 48); the
+    // reserve takes a top bar and a bottom dock together. The box is at most three
+    // quarters of the screen wide: a dock at a side has room.
     if (!x11 && area.width == whole.width && area.height == whole.height)
     {
         const int reserve = MIN(kWaylandPanelReserve, area.height / 4);
@@ -275,6 +370,38 @@ static void KeepScaleWithinMonitor(GdkDisplay *display, GdkMonitor *monitor)
     gdk_x11_display_set_window_scale(display, MAX(1, side / kLeastLogicalSide));
 }
 
+// The least a monitor's smaller side may hold at the font resolution, in points: ten
+// lines of a 10-point font, with their spacing. At 1024x768 that allows up to 460 dpi,
+// GDK_DPI_SCALE=4.8 over 96.
+static const double kLeastSidePoints = 120;
+
+// A font resolution that leaves the monitor less than kLeastSidePoints high or wide
+// (GDK_DPI_SCALE=1000: 96,000 dpi, a button taller than the screen) is brought down to
+// the largest that leaves it that much: no box fits less, and the plan could not hold
+// it on the screen. GDK_DPI_SCALE goes down with it, so that GTK keeps the resolution
+// should the desktop's settings change while the box is shown.
+static void KeepFontResolutionWithinMonitor(GdkDisplay *display, GdkMonitor *monitor, bool x11)
+{
+    GdkScreen *screen = gdk_display_get_default_screen(display);
+    const double resolution = gdk_screen_get_resolution(screen); // -1: the default, 96
+    GdkRectangle geometry;
+    if (x11)
+        gdk_monitor_get_geometry(monitor, &geometry);
+    else
+        geometry = LogicalGeometry(monitor);
+    const double most = MAX(1, MIN(geometry.width, geometry.height)) * 72.0 / kLeastSidePoints;
+    if (resolution <= most) return;
+    gdk_screen_set_resolution(screen, most);
+    const char *scale = g_getenv("GDK_DPI_SCALE");
+    const double given = scale != nullptr ? g_ascii_strtod(scale, nullptr) : 0;
+    if (given > 0)
+    {
+        char lowered[G_ASCII_DTOSTR_BUF_SIZE];
+        g_setenv("GDK_DPI_SCALE",
+                 g_ascii_dtostr(lowered, sizeof lowered, given * most / resolution), TRUE);
+    }
+}
+
 BoxFacts ProbeDisplay(GdkDisplay *display)
 {
     BoxFacts facts = {};
@@ -285,6 +412,7 @@ BoxFacts ProbeDisplay(GdkDisplay *display)
             facts.x11 ? MonitorForNewWindow(display, facts.x11) : SmallestMonitor(display))
     {
         if (facts.x11) KeepScaleWithinMonitor(display, monitor);
+        KeepFontResolutionWithinMonitor(display, monitor, facts.x11);
         facts.workArea = WorkAreaOf(monitor, facts.x11);
         facts.scale = gdk_monitor_get_scale_factor(monitor);
         if (facts.x11) KeepClearOfStruts(display, MAX(1, facts.scale), &facts.workArea);
