@@ -943,7 +943,8 @@ def scroll_bars_showing(box):
 def box_on_shrinking_sway(name, desktop, program, request_close, scratch):
     """A long paragraph's box on sway's output of 1366x768, which becomes 800x600 while the
     box is shown: the box is planned again to fit it, and its text, wrapped at the new
-    width, scrolls down with a bar and not across."""
+    width, scrolls down with a bar and not across; then at scale 2 the box is placed
+    again inside the output."""
     with Processes() as processes:
         env = desktop.start(processes, scratch)
         process, stderr = start_box(processes, program, " Long", scratch, env,
@@ -960,6 +961,22 @@ def box_on_shrinking_sway(name, desktop, program, request_close, scratch):
         print(f"{name}: the box on 800x600: {rect}", file=sys.stderr)
         wait_for("the text scrolling down only, with its bar",
                  lambda: scroll_bars_showing(box) == ["vertical"], SETTLE_TIMEOUT)
+        # At scale 2 (400x300 of the box's pixels) the box, planned again, would reach
+        # past the output's right edge from where it is: it is placed again, and keeps
+        # the keyboard.
+        run_tool("swaymsg", "output HEADLESS-1 scale 2")
+
+        def inside_again():
+            found = sway_node(process.pid)
+            if not found or not found[0]["focused"]:
+                return None
+            rect, deco = found[0]["rect"], found[0]["deco_rect"]
+            inside = rect["x"] >= 0 and rect["y"] - deco["height"] >= 0 and \
+                rect["x"] + rect["width"] <= 400 and rect["y"] + rect["height"] <= 300
+            return rect if inside else None
+        rect = wait_for("the box placed again inside 400x300, focused", inside_again,
+                        SETTLE_TIMEOUT)
+        print(f"{name}: the box at scale 2: {rect}", file=sys.stderr)
         run_tool("wtype", "-s", KEY_DELAY_MS, "-k", "Return")
         expect_quiet_ok(process, stderr, f"{name}: the box stayed open")
 

@@ -47,6 +47,9 @@ struct _TellboxBoxWindow
     bool mapped;           // it has been mapped once
     guint monitorWatch;    // on Wayland, the timeout source looking at its monitor
     int monitorLooks;      // how many times it looked
+    bool placeKnown;       // on Wayland, where the compositor is taken to have placed it:
+    GdkRectangle placedOn; // centred on the monitor it was first seen on,
+    Size placedSize;       // at this size
     HeldKeys held;
     bool answered;
     bool destroyed;
@@ -251,8 +254,8 @@ static bool SameArea(GdkRectangle a, GdkRectangle b)
 static void BuildParts(TellboxBoxWindow *self)
 {
     GtkWindow *window = GTK_WINDOW(self);
-    // Every title bar shows the title's shown part (box_title_room.h), even while the
-    // window is realized: GTK's own lays it out, the window manager's is given it.
+    // Every title bar gets the title's shown part (box_title_room.h): GTK's own lays it
+    // out as the window is realized, and a window manager's would lay out all it gets.
     g_autofree gchar *shown =
         g_strndup(self->title, static_cast<gsize>(ShownTitleEnd(self->title) - self->title));
     gtk_window_set_title(window, shown);
@@ -287,10 +290,10 @@ static void BuildParts(TellboxBoxWindow *self)
     g_signal_connect(view, "cut-clipboard", G_CALLBACK(OnCutInView), nullptr);
 }
 
-// Plan with a reserve, realize, learn the frame or GTK's own title bar, plan again. The
-// plan is applied before the window is realized, which a realized window would not fully
-// take at once (the text view keeps the height it laid its text out to before); the
-// frame and GTK's title bar can be learnt only of the realized window, with its hints.
+// Plan with a reserve, realize, learn the frame or GTK's own title bar, plan again: the
+// window is realized at about its size, and the frame and GTK's title bar can be learnt
+// only of the realized window, with its hints. Planning again takes no new measure of
+// the text, and where neither the area nor the bar changed, only the title's width.
 static void PlanAndRealize(TellboxBoxWindow *self)
 {
     GtkWidget *window = GTK_WIDGET(self);
@@ -372,11 +375,36 @@ BoxEnd RunBoxWindow(TellboxBoxWindow *self)
     return self->answered ? BoxEnd::Answered : BoxEnd::WindowDestroyed;
 }
 
+static Size WindowSize(TellboxBoxWindow *self)
+{
+    GtkRequisition size;
+    gtk_widget_get_preferred_size(GTK_WIDGET(self), nullptr, &size);
+    return Size{size.width, size.height};
+}
+
+// Shown anew, where the box planned again for monitor would reach past it from where
+// the compositor is taken to have placed it: centred on the monitor it was first seen on,
+// as sway and Weston place a new window (a Wayland client is never told its place).
+// sway leaves a floating window where it is as the window shrinks and as its output
+// shrinks; only a new map places it again, which shows the box anew: hence only here.
+static void PlaceAgainIfPast(TellboxBoxWindow *self, GdkRectangle monitor)
+{
+    const GdkRectangle on = self->placedOn;
+    const Size was = self->placedSize, size = WindowSize(self);
+    const int x = on.x + (on.width - was.width) / 2, y = on.y + (on.height - was.height) / 2;
+    if (x >= monitor.x && y >= monitor.y && x + size.width <= monitor.x + monitor.width &&
+        y + size.height <= monitor.y + monitor.height)
+        return;
+    gtk_widget_hide(GTK_WIDGET(self));
+    gtk_widget_show(GTK_WIDGET(self));
+    self->placedOn = monitor;
+    self->placedSize = size;
+}
+
 // The box planned again where the monitor it entered has less room than the one it was
-// planned for (in logical pixels: a monitor at scale 2 has half its pixels' room). A
-// larger monitor leaves the box as it is: it fits there as planned, and a box growing
-// after it is placed could reach past the screen's edge where the compositor does not
-// place it again (sway).
+// planned for (in logical pixels: a monitor at scale 2 has half its pixels' room), and
+// placed again where it would reach past that monitor. A larger monitor leaves the box
+// as it is: it fits there as planned.
 static void PlanForMonitor(TellboxBoxWindow *self)
 {
     if (self->facts.x11 || !self->planned || self->destroyed) return;
@@ -386,9 +414,19 @@ static void PlanForMonitor(TellboxBoxWindow *self)
         shown != nullptr ? gdk_display_get_monitor_at_window(gdk_window_get_display(shown), shown)
                          : nullptr;
     if (monitor == nullptr) return;
+    GdkRectangle geometry;
+    gdk_monitor_get_geometry(monitor, &geometry);
+    if (!self->placeKnown)
+    {
+        self->placeKnown = true;
+        self->placedOn = geometry;
+        self->placedSize = WindowSize(self);
+    }
     const GdkRectangle area = WorkAreaOf(monitor, false);
     const GdkRectangle planned = self->bound.workArea;
-    if (area.width < planned.width || area.height < planned.height) Plan(self, area);
+    if (area.width >= planned.width && area.height >= planned.height) return;
+    Plan(self, area);
+    PlaceAgainIfPast(self, geometry);
 }
 
 static gboolean LookAtMonitor(gpointer data)
