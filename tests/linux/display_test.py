@@ -904,10 +904,11 @@ X_ERROR_LINE = (b"tellbox: the X server refused a request of the box: BadAlloc (
 
 
 def frame_wait_limit(delay):
-    """From the frame request to the box's map request: the wait, its first look and the
-    showing, a few round trips, and as much again for a loaded machine.
-    (Counted in polls, the wait took 50 round trips: 2.25 s at 20 ms each way.)"""
-    return 2 * (FRAME_WAIT + 4 * 2 * delay)
+    """From the frame request to the box's map request: the wait, then the rest of the
+    start up to the map (about a dozen round trips: 0.71 s in all at 20 ms each way), and
+    as much again for a loaded machine. (Counted in polls, the wait alone took 50 round
+    trips: 2.25 s at 20 ms each way.)"""
+    return 2 * (FRAME_WAIT + 12 * 2 * delay)
 
 
 # Hostile starts: the display fails while the box is being built, or the caller left
