@@ -991,6 +991,63 @@ def box_on_sway(name, desktop, program, request_close, scratch):
             expect_quiet_ok(process, stderr, f"{name}: the box of {title.strip()!r} stayed open")
 
 
+SWAY_1366_CONFIG = SWAY_CONFIG.replace("1024x768", "1366x768")
+SHRINKING_TEXT = " ".join(f"word{i:03d}" for i in range(600))  # taller than 800x600 allows
+
+
+def start_sway_1366(processes, scratch):
+    return start_sway_with(processes, scratch, SWAY_1366_CONFIG)
+
+
+def scroll_bars_showing(box):
+    """The box's scroll bars in sight, as "horizontal" and "vertical"."""
+    states = box.atspi.StateType
+    return sorted("horizontal" if bar.get_state_set().contains(states.HORIZONTAL)
+                  else "vertical" for bar in box.with_role("SCROLL_BAR")
+                  if bar.get_state_set().contains(states.SHOWING))
+
+
+def box_on_shrinking_sway(name, desktop, program, request_close, scratch):
+    """A long paragraph's box on sway's output of 1366x768, which becomes 800x600 while the
+    box is shown: the box is planned again to fit it, and its text, wrapped at the new
+    width, scrolls down with a bar and not across; then at scale 2 the box is placed
+    again inside the output."""
+    with Processes() as processes:
+        env = desktop.start(processes, scratch)
+        process, stderr = start_box(processes, program, " Long", scratch, env,
+                                    text=SHRINKING_TEXT)
+        wait_for_sway_box(process.pid)
+        box = Accessible(process.pid)
+        expect_equal("scroll bars on 1366x768", scroll_bars_showing(box), ["vertical"])
+        run_tool("swaymsg", "output HEADLESS-1 resolution 800x600")
+
+        def planned_again():
+            rect = sway_node(process.pid)[0]["rect"]
+            return rect if rect["width"] <= 800 and rect["height"] <= 600 else None
+        rect = wait_for("the box planned again to fit 800x600", planned_again)
+        print(f"{name}: the box on 800x600: {rect}", file=sys.stderr)
+        wait_for("the text scrolling down only, with its bar",
+                 lambda: scroll_bars_showing(box) == ["vertical"], SETTLE_TIMEOUT)
+        # At scale 2 (400x300 of the box's pixels) the box, planned again, would reach
+        # past the output's right edge from where it is: it is placed again, and keeps
+        # the keyboard.
+        run_tool("swaymsg", "output HEADLESS-1 scale 2")
+
+        def inside_again():
+            found = sway_node(process.pid)
+            if not found or not found[0]["focused"]:
+                return None
+            rect, deco = found[0]["rect"], found[0]["deco_rect"]
+            inside = rect["x"] >= 0 and rect["y"] - deco["height"] >= 0 and \
+                rect["x"] + rect["width"] <= 400 and rect["y"] + rect["height"] <= 300
+            return rect if inside else None
+        rect = wait_for("the box placed again inside 400x300, focused", inside_again,
+                        SETTLE_TIMEOUT)
+        print(f"{name}: the box at scale 2: {rect}", file=sys.stderr)
+        run_tool("wtype", "-s", KEY_DELAY_MS, "-k", "Return")
+        expect_quiet_ok(process, stderr, f"{name}: the box stayed open")
+
+
 MUTTER_SOCKET = "tellbox-mutter"
 REMOTE_DESKTOP = "org.gnome.Mutter.RemoteDesktop"
 KEYSYMS = {"Shift_L": 0xffe1, "Return": 0xff0d, "Alt_L": 0xffe9, "F4": 0xffc1}
@@ -1785,6 +1842,8 @@ DESKTOPS = {
     "mutter_two_monitors": Desktop(("mutter", "Xvfb", "zenity"), start_nested_mutter, boxes_on_screen),
     "kwin_wayland": Desktop(("kwin_wayland", "Xvfb", "zenity"), start_nested_kwin,
                             boxes_on_screen),
+    "sway_output_shrinks": Desktop(("sway", "swaymsg", "wtype"), start_sway_1366,
+                                   box_on_shrinking_sway, tiling=True),
     "sway_two_outputs": Desktop(("sway", "swaymsg", "wtype", "grim", "zenity"), start_sway_two_outputs,
                                 boxes_on_screen, tiling=True),
     **MORE_X11_DESKTOPS,

@@ -936,11 +936,11 @@ class HostileShow:
     signal would end any program, and says nothing of a display that does not answer;
     "slow_frame": a display slowed by delay seconds each way, under a window manager
     that claims _NET_REQUEST_FRAME_EXTENTS and never answers: from the request to the
-    end of the window it was asked for (the box asks for a window of its kind, and
-    destroys it once it has waited) at most frame_wait_limit(delay); "untitled_frame":
-    under a window manager that answers the request at once with a frame without a
-    title bar, which ends the wait at once: from the request to the asking window's end
-    at most half the wait."""
+    box's map request (the box asks for its own realized window, and is planned and
+    shown once it has waited) at most frame_wait_limit(delay); "untitled_frame": under a
+    window manager that answers the request at once with a frame without a title bar,
+    which ends the wait at once: from the request to the map request at most half the
+    wait."""
     how: str
     delay: float = 0.0
     windows: int = 0
@@ -953,10 +953,11 @@ X_ERROR_LINE = (b"tellbox: the X server refused a request of the box: BadAlloc (
 
 
 def frame_wait_limit(delay):
-    """From the frame request to the asking window's end: the wait, its last look and
-    the window's destruction, a few round trips, and as much again for a loaded machine.
-    (Counted in polls, the wait took 50 round trips: 2.25 s at 20 ms each way.)"""
-    return 2 * (FRAME_WAIT + 4 * 2 * delay)
+    """From the frame request to the box's map request: the wait, then the rest of the
+    start up to the map (about a dozen round trips: 0.71 s in all at 20 ms each way), and
+    as much again for a loaded machine. (Counted in polls, the wait alone took 50 round
+    trips: 2.25 s at 20 ms each way.)"""
+    return 2 * (FRAME_WAIT + 12 * 2 * delay)
 
 
 # Hostile starts: the display fails while the box is being built, or the caller left
@@ -1611,7 +1612,7 @@ def run_hostile_show(case, options, scratch):
                     fail(f"the box's window is {size}")
             if manager:
                 asked = read_manager_line(manager, "request")
-                ended = read_manager_line(manager, "destroy")
+                ended = read_manager_line(manager, "map")
                 limit = frame_wait_limit(case.delay) if case.delay else FRAME_WAIT / 2
                 print(f"the frame wait took {ended - asked:.3f} s")
                 if ended - asked > limit:

@@ -5,9 +5,6 @@
 
 #include <gdk/gdkx.h>
 
-static const int kMonitorLookMs = 100; // between looks at the monitor the box entered
-static const int kMonitorLooks = 50;   // for five seconds after the box is mapped
-
 // How the text scrolls one way: not at all where it was measured to fit (a bar would
 // take room the text does not need), else with a bar always in sight where one fits
 // beside the area (a bar is at least `length` long), else by keys and wheel only.
@@ -17,8 +14,12 @@ static GtkPolicyType ScrollingOf(bool scrolls, int extent, int length)
     return extent >= length ? GTK_POLICY_ALWAYS : GTK_POLICY_EXTERNAL;
 }
 
-void HoldToArea(const BoxBound *bound, int scrollBar)
+void HoldToArea(BoxBound *bound, int scrollBar)
 {
+    // A check pending was for the plan before, whose sizes may still be allocated (on
+    // Wayland, until the compositor's next frame): the new plan's allocation asks anew.
+    if (bound->pending != 0) g_source_remove(bound->pending);
+    bound->pending = 0;
     const TextArea area = bound->plan.text;
     const int barLength = bound->scrollBarLength;
     gtk_scrolled_window_set_policy(bound->scrolled,
@@ -121,6 +122,31 @@ static void CentreIfResized(BoxBound *bound)
         CentreBox(bound);
 }
 
+void LayOutAgain(BoxBound *bound)
+{
+    GtkPolicyType across, down;
+    gtk_scrolled_window_get_policy(bound->scrolled, &across, &down);
+    if (across != GTK_POLICY_NEVER) return;
+    gtk_scrolled_window_set_policy(bound->scrolled, GTK_POLICY_EXTERNAL, down);
+    bound->layingOut = true;
+}
+
+// Whether the text is laid out again within the width it is given: it then no longer
+// scrolls across. A text wider than that, which cannot wrap, goes on scrolling across
+// (as the check would have it scroll).
+static bool LaidOutAgain(BoxBound *bound)
+{
+    GtkWidget *view = gtk_bin_get_child(GTK_BIN(bound->scrolled));
+    int width = 0;
+    gtk_widget_get_preferred_width(view, nullptr, &width);
+    if (width > gtk_widget_get_allocated_width(view)) return false;
+    GtkPolicyType across, down;
+    gtk_scrolled_window_get_policy(bound->scrolled, &across, &down);
+    gtk_scrolled_window_set_policy(bound->scrolled, GTK_POLICY_NEVER, down);
+    bound->layingOut = false;
+    return true;
+}
+
 // The parts held to the plan's largest size: scrolling more, else in a view.
 static void HoldToLargest(BoxBound *bound)
 {
@@ -130,6 +156,7 @@ static void HoldToLargest(BoxBound *bound)
     GtkRequisition natural;
     gtk_widget_get_preferred_size(parts, nullptr, &natural);
     const Size largest = bound->plan.largest;
+    if (bound->layingOut && !LaidOutAgain(bound)) return;
     if (Fits(natural, largest)) return;
     bool fits = false;
     while (!fits && ScrollMore(bound, natural))
@@ -154,53 +181,7 @@ static gboolean Bound(gpointer data)
 static void OnAllocated(GtkWidget *, GdkRectangle *, gpointer data)
 {
     BoxBound *bound = static_cast<BoxBound *>(data);
-    if (bound->pending == 0) bound->pending = g_idle_add(Bound, bound);
-}
-
-// The box planned again where the monitor it entered has less room than the one it was
-// planned for (in logical pixels: a monitor at scale 2 has half its pixels' room). A
-// larger monitor leaves the box as it is: it fits there as planned, and a box growing
-// after it is placed could reach past the screen's edge where the compositor does not
-// place it again (sway).
-static void BoundToMonitor(BoxBound *bound)
-{
-    if (bound->byView) return; // the box's parts are in a view already: the last resort
-    GdkWindow *shown = gtk_widget_get_window(bound->window);
-    GdkMonitor *monitor =
-        shown != nullptr ? gdk_display_get_monitor_at_window(gdk_window_get_display(shown), shown)
-                         : nullptr;
-    if (monitor != nullptr)
-    {
-        const GdkRectangle area = WorkAreaOf(monitor, false);
-        if (area.width < bound->workArea.width || area.height < bound->workArea.height)
-        {
-            bound->workArea = area;
-            bound->replan(bound, area, bound->replanData);
-        }
-    }
-}
-
-static gboolean LookAtMonitor(gpointer data)
-{
-    BoxBound *bound = static_cast<BoxBound *>(data);
-    BoundToMonitor(bound);
-    if (++bound->watched < kMonitorLooks) return G_SOURCE_CONTINUE;
-    bound->watch = 0;
-    return G_SOURCE_REMOVE;
-}
-
-static gboolean OnMapped(GtkWidget *window, GdkEvent *, gpointer data)
-{
-    BoxBound *bound = static_cast<BoxBound *>(data);
-    g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(OnMapped), data);
-    if (bound->watch == 0) bound->watch = g_timeout_add(kMonitorLookMs, LookAtMonitor, bound);
-    return FALSE;
-}
-
-// A new scale is known at once: the surface entered a monitor of another scale.
-static void OnScaleChanged(GtkWidget *, GParamSpec *, gpointer data)
-{
-    BoundToMonitor(static_cast<BoxBound *>(data));
+    if (bound->pending == 0 && !bound->stopped) bound->pending = g_idle_add(Bound, bound);
 }
 
 void KeepBound(BoxBound *bound, GtkWidget *view)
@@ -208,17 +189,11 @@ void KeepBound(BoxBound *bound, GtkWidget *view)
     g_signal_connect(view, "size-allocate", G_CALLBACK(OnAllocated), bound);
     if (bound->x11)
         g_signal_connect(bound->window, "size-allocate", G_CALLBACK(OnAllocated), bound);
-    if (bound->x11 || bound->replan == nullptr) return;
-    g_signal_connect(bound->window, "map-event", G_CALLBACK(OnMapped), bound);
-    g_signal_connect(bound->window, "notify::scale-factor", G_CALLBACK(OnScaleChanged), bound);
 }
 
-void StopBounding(BoxBound *bound, GtkWidget *view)
+void StopBounding(BoxBound *bound)
 {
-    g_signal_handlers_disconnect_by_data(view, bound);
-    g_signal_handlers_disconnect_by_data(bound->window, bound);
     if (bound->pending != 0) g_source_remove(bound->pending);
-    if (bound->watch != 0) g_source_remove(bound->watch);
     bound->pending = 0;
-    bound->watch = 0;
+    bound->stopped = true;
 }

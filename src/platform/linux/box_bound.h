@@ -8,11 +8,6 @@
 
 #include <gtk/gtk.h>
 
-struct BoxBound;
-
-// Plans the box anew for a work area (of logical pixels) and applies the plan.
-using Replan = void (*)(BoxBound *bound, GdkRectangle workArea, gpointer data);
-
 struct BoxBound
 {
     GtkWidget *window;
@@ -23,11 +18,9 @@ struct BoxBound
     GdkRectangle workArea; // where it is centred; on Wayland, what it was planned for
     guint pending;         // the idle source bounding the box, while pending
     bool byView;           // its parts are in a view of the largest size: nothing more to bound
-    Replan replan;         // on Wayland, for a monitor smaller than the one planned for
-    gpointer replanData;
-    guint watch;  // the timeout source watching the monitor the box entered
-    int watched;  // how many times it looked
-    Size centred; // on X11, the window's size when it was last centred
+    Size centred;          // on X11, the window's size when it was last centred
+    bool layingOut;        // the text scrolls across until it is laid out again
+    bool stopped;          // the box has ended: no more checks
 };
 
 // On X11, the window centred on the work area for the size it asks for now, and that
@@ -38,18 +31,21 @@ void CentreBox(BoxBound *bound);
 // The scrolled window held to the plan's text area: it scrolls where the text is taller
 // or wider than the area (with a bar in sight where one fits, a bar being scrollBar wide
 // with its spacing); a text view alone would ask for more.
-void HoldToArea(const BoxBound *bound, int scrollBar);
+void HoldToArea(BoxBound *bound, int scrollBar);
+
+// After a plan made while the box is shown: a text view asks for the width it laid its
+// text out to before until it lays it out again, which a text that does not scroll
+// across would hold the box to. Until the text is laid out within its new width, it
+// scrolls across, by keys and wheel only.
+void LayOutAgain(BoxBound *bound);
 
 // From now on, whenever the text view or the window gets a new size, the box is checked
 // against its bound once GTK is done, and on X11 centred again where its window now asks
 // for another size than the one it was centred for: what GTK measures can change between
 // the first centring and the box's first allocation (without any font, Pango measures
-// other heights each time, millions of pixels one time, a few the next). On Wayland,
-// once the box is shown, the monitor its surface has entered is looked up for a few
-// seconds (GTK 3 has no signal for it); where that monitor's work area is smaller than
-// the one the box was planned for, in either direction or by its scale, the box is
-// planned again for it (bound->replan).
+// other heights each time, millions of pixels one time, a few the next). The bound
+// lives as long as the window, which holds the view.
 void KeepBound(BoxBound *bound, GtkWidget *view);
 
 // No more checks (the box has ended).
-void StopBounding(BoxBound *bound, GtkWidget *view);
+void StopBounding(BoxBound *bound);

@@ -282,21 +282,42 @@ BoxMeasures MeasureBox(const BoxWidgets &widgets, const char *title, GdkRectangl
     return measures;
 }
 
-BoxPlan FitBox(GtkWidget *view, const char *text, int measured, int length, BoxMeasures *measures)
+struct BoxText
 {
-    RestSurvey rest = {};
-    if (measured < length) rest = SurveyRest(text, measured, length, WidthsOf(view));
-    Measured found =
-        MeasureParts(view, text, measured, length, measured < length ? &rest : nullptr);
+    RestSurvey rest; // of the text past the measured part
+    Measured found;  // found.rest points at rest where there is a rest
+    int measured;
+    int length;
+};
+
+BoxText *MeasureText(GtkWidget *view, const char *text, int measured, int length)
+{
+    BoxText *measuredText = new BoxText{};
+    measuredText->measured = measured;
+    measuredText->length = length;
+    RestSurvey *rest = measured < length ? &measuredText->rest : nullptr;
+    if (rest != nullptr) *rest = SurveyRest(text, measured, length, WidthsOf(view));
+    measuredText->found = MeasureParts(view, text, measured, length, rest);
+    return measuredText;
+}
+
+BoxPlan PlanText(const BoxText *text, BoxMeasures *measures)
+{
+    const Measured &found = text->found;
     // A rest of more lines than are surveyed, or taller than the work area even as wide
     // as that, scrolls down, whatever else the text holds: it is measured once, beside
     // the scroll bar.
-    measures->wholeText = measured == length ||
-                          (rest.widths != nullptr && RestHeight(found, measures->workArea.width) <=
-                                                         measures->workArea.height);
-    const BoxPlan plan =
-        PlanBox(*measures, [&found](int width) { return MeasureAt(found, width); });
-    FreeMeasured(&found);
-    FreeRestSurvey(&rest);
-    return plan;
+    measures->wholeText =
+        text->measured == text->length ||
+        (text->rest.widths != nullptr &&
+         RestHeight(found, measures->workArea.width) <= measures->workArea.height);
+    return PlanBox(*measures, [&found](int width) { return MeasureAt(found, width); });
+}
+
+void FreeText(BoxText *text)
+{
+    if (text == nullptr) return;
+    FreeMeasured(&text->found);
+    FreeRestSurvey(&text->rest);
+    delete text;
 }

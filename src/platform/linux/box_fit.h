@@ -24,10 +24,16 @@ struct BoxWidgets
 BoxMeasures MeasureBox(const BoxWidgets &widgets, const char *title, GdkRectangle workArea,
                        int border, int spacing, int leastButton);
 
-// The box's plan for all of text[0, length), its leading `measured` bytes measured in
-// the view's font the way the view lays them out (paragraphs wrapping at words in one
-// Pango layout, those wrapping at characters from their clusters' widths), the rest
-// from its widest pieces (box_body.h's RestSurvey), measured alike, and its lines: the
-// box is as wide as the whole text needs, and scrolls where the whole text does. Sets
-// measures' wholeText: whether the plan knows the whole text's height.
-BoxPlan FitBox(GtkWidget *view, const char *text, int measured, int length, BoxMeasures *measures);
+// All of text[0, length) measured for the box's plans, once: its leading `measured`
+// bytes in the view's font the way the view lays them out (paragraphs wrapping at words
+// in one Pango layout, those wrapping at characters from their clusters' widths), the
+// rest from its widest pieces (box_body.h's RestSurvey), measured alike, and its lines.
+// text must outlive it; FreeText lets it go.
+struct BoxText;
+BoxText *MeasureText(GtkWidget *view, const char *text, int measured, int length);
+void FreeText(BoxText *text);
+
+// The box's plan for the measured text and measures: the box is as wide as the whole
+// text needs, and scrolls where the whole text does. Sets measures' wholeText: whether
+// the plan knows the whole text's height in measures' work area.
+BoxPlan PlanText(const BoxText *text, BoxMeasures *measures);

@@ -8,13 +8,13 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <errno.h>
 #include <gdk/gdkx.h>
 
 static const int kButtonsPerSide = 3;      // an icon or menu and two buttons, or three buttons
 static const int kButtonRoom = 28;         // a title bar button with its spacing, at scale 1
 static const int kOwnCloseButton = 48;     // GTK's own title bar: its close button and spacing
 static const gint64 kFrameWaitUs = 250000; // for the window manager's answer, in all
-static const int kFramePollUs = 5000;      // between two looks, besides their round trips
 static const int kLargerTitleFont = 5;     // a title font up to a fifth wider than the window's
 
 static const int kBarPadding = 6;            // a title bar's height beyond its font's line
@@ -53,9 +53,43 @@ static Frame ReadFrame(Display *display, Window window, Atom extents)
     return frame;
 }
 
+// A PropertyNotify of window's frame extents.
+struct FrameChange
+{
+    Window window;
+    Atom extents;
+};
+
+static Bool IsFrameChange(Display *, XEvent *event, XPointer data)
+{
+    const FrameChange *change = reinterpret_cast<const FrameChange *>(data);
+    return event->type == PropertyNotify && event->xproperty.window == change->window &&
+           event->xproperty.atom == change->extents;
+}
+
+// Whether the window manager set the frame extents before deadline (monotonic clock): it
+// waits on the connection for their PropertyNotify (GDK selects property changes on
+// every top-level window), and takes that event alone from Xlib's queue, so that no
+// other event of the box is handled before it is shown.
+static bool WaitForFrameChange(Display *display, const FrameChange &change, gint64 deadline)
+{
+    XEvent event;
+    for (;;)
+    {
+        if (XCheckIfEvent(display, &event, IsFrameChange,
+                          reinterpret_cast<XPointer>(const_cast<FrameChange *>(&change))))
+            return true;
+        const gint64 left = deadline - g_get_monotonic_time();
+        if (left <= 0) return false;
+        GPollFD connection = {ConnectionNumber(display), G_IO_IN, 0};
+        if (g_poll(&connection, 1, static_cast<gint>((left + 999) / 1000)) < 0 && errno != EINTR)
+            return false;
+    }
+}
+
 // The frame, in device pixels, where the window manager tells it in time: within
-// kFrameWaitUs on the monotonic clock, however long each look takes (on a slow remote
-// display a round trip alone may take a tenth of a second).
+// kFrameWaitUs on the monotonic clock, however long each round trip takes (on a slow
+// remote display one alone may take a tenth of a second).
 static Frame AskFrame(GdkWindow *shown)
 {
     const Frame unknown = {{0, 0, 0, 0}, false, false};
@@ -63,27 +97,26 @@ static Frame AskFrame(GdkWindow *shown)
     if (!gdk_x11_screen_supports_net_wm_hint(
             screen, gdk_atom_intern_static_string("_NET_REQUEST_FRAME_EXTENTS")))
         return unknown;
+    GdkDisplay *gdkDisplay = gdk_window_get_display(shown);
     Display *display = GDK_WINDOW_XDISPLAY(shown);
-    const Window window = GDK_WINDOW_XID(shown);
-    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    const FrameChange change = {GDK_WINDOW_XID(shown), gdk_x11_get_xatom_by_name_for_display(
+                                                           gdkDisplay, "_NET_FRAME_EXTENTS")};
 
     XEvent request = {};
     request.xclient.type = ClientMessage;
-    request.xclient.window = window;
-    request.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+    request.xclient.window = change.window;
+    request.xclient.message_type =
+        gdk_x11_get_xatom_by_name_for_display(gdkDisplay, "_NET_REQUEST_FRAME_EXTENTS");
     request.xclient.format = 32;
     XSendEvent(display, GDK_WINDOW_XID(gdk_screen_get_root_window(screen)), False,
                SubstructureRedirectMask | SubstructureNotifyMask, &request);
     XFlush(display);
     const gint64 deadline = g_get_monotonic_time() + kFrameWaitUs;
-    for (;;)
-    {
-        const Frame frame = ReadFrame(display, window, extents);
-        if (frame.known) return frame;
-        const gint64 left = deadline - g_get_monotonic_time();
-        if (left <= 0) return unknown;
-        g_usleep(static_cast<gulong>(MIN(left, static_cast<gint64>(kFramePollUs))));
-    }
+    // Read once at first: a manager may have set them already, as it saw the window.
+    Frame frame = ReadFrame(display, change.window, change.extents);
+    while (!frame.known && WaitForFrameChange(display, change, deadline))
+        frame = ReadFrame(display, change.window, change.extents);
+    return frame.known ? frame : unknown;
 }
 
 static int InLogicalPixels(long device, int scale)
@@ -91,29 +124,33 @@ static int InLogicalPixels(long device, int scale)
     return static_cast<int>((MAX(0, device) + scale - 1) / scale);
 }
 
+static BoxFrame InLogicalPixels(const long sides[4], int scale, bool told, bool titled)
+{
+    return {InLogicalPixels(sides[0], scale),
+            InLogicalPixels(sides[1], scale),
+            InLogicalPixels(sides[2], scale),
+            InLogicalPixels(sides[3], scale),
+            told,
+            titled};
+}
+
+BoxFrame FrameReserve(GdkScreen *screen, int scale)
+{
+    // No manager at all draws nothing; one that does not tell (KWin) gets the reserve.
+    if (!GDK_IS_X11_SCREEN(screen) ||
+        g_strcmp0(gdk_x11_screen_get_window_manager_name(screen), "unknown") == 0)
+        return BoxFrame{0, 0, 0, 0, false, false};
+    return InLogicalPixels(kUntoldFrame, MAX(1, scale), false, true);
+}
+
 BoxFrame AskFrame(GtkWidget *window)
 {
-    BoxFrame frame = {0, 0, 0, 0, false, false};
     GdkWindow *shown = gtk_widget_get_window(window);
-    if (!GDK_IS_X11_WINDOW(shown)) return frame;
+    if (!GDK_IS_X11_WINDOW(shown)) return BoxFrame{0, 0, 0, 0, false, false};
     const int scale = MAX(1, gdk_window_get_scale_factor(shown));
     const Frame told = AskFrame(shown);
-    long sides[4] = {told.sides[0], told.sides[1], told.sides[2], told.sides[3]};
-    if (!told.known)
-    {
-        // No manager at all draws nothing; one that does not tell (KWin) gets a reserve.
-        const char *manager = gdk_x11_screen_get_window_manager_name(gdk_window_get_screen(shown));
-        if (g_strcmp0(manager, "unknown") == 0) return frame;
-        for (int i = 0; i < 4; ++i)
-            sides[i] = kUntoldFrame[i];
-    }
-    frame = {InLogicalPixels(sides[0], scale),
-             InLogicalPixels(sides[1], scale),
-             InLogicalPixels(sides[2], scale),
-             InLogicalPixels(sides[3], scale),
-             told.known,
-             !told.known || told.titled};
-    return frame;
+    if (!told.known) return FrameReserve(gdk_window_get_screen(shown), scale);
+    return InLogicalPixels(told.sides, scale, true, told.titled);
 }
 
 GdkRectangle InsideFrame(GdkRectangle area, const BoxFrame &frame)

@@ -7,10 +7,9 @@
 // The frame that the window manager will draw around the realized window, in its
 // logical pixels (rounded up): on X11, as the manager tells it before the window is
 // mapped, asked with _NET_REQUEST_FRAME_EXTENTS and waited for a quarter of a second at
-// most; where a manager runs and does not tell it (KWin, i3), a reserve of 4 device
-// pixels at the sides and the bottom and 48 at the top; none without a manager, and
-// none on Wayland (where GTK draws the title bar inside the window). told: the manager
-// told it; titled: it has a title bar (its top wider than its bottom).
+// most; where a manager runs and does not tell it (KWin, i3), the reserve
+// (FrameReserve); none on Wayland (where GTK draws the title bar inside the window).
+// told: the manager told it; titled: it has a title bar (its top wider than its bottom).
 struct BoxFrame
 {
     int left, right, top, bottom;
@@ -18,6 +17,11 @@ struct BoxFrame
     bool titled;
 };
 BoxFrame AskFrame(GtkWidget *window);
+
+// The frame assumed on screen before the manager tells one, in logical pixels at scale:
+// 4 device pixels at the sides and the bottom and 48 at the top where a window manager
+// runs; none without one, and none on Wayland.
+BoxFrame FrameReserve(GdkScreen *screen, int scale);
 
 // What is left of area inside such a frame: where the window may be so that the whole
 // frame is inside area. area itself where the frame would leave nothing.
