@@ -175,6 +175,9 @@ class Processes:
     def __init__(self):
         self.started = []
         self.watched = []
+        # Marks the environment of everything started for the block (start, and the
+        # desktops' environments), which its children inherit: see stop_marked.
+        self.mark = f"{os.getpid()}-{time.monotonic_ns()}-{id(self)}"
 
     def watch(self, process, name, log_path=None):
         """From now until the block ends, process (named name, writing to log_path)
@@ -185,6 +188,8 @@ class Processes:
 
     def start(self, command, **options):
         command = ["setpriv", "--pdeathsig", "KILL", "--", *command]
+        env = os.environ if options.get("env") is None else options["env"]
+        options["env"] = {**env, RUN_MARK: self.mark}
         process = subprocess.Popen(command, start_new_session=True, **options)
         self.started.append(process)
         return process
@@ -220,6 +225,48 @@ class Processes:
                 pass
             signal_group(process, signal.SIGKILL)
             process.wait()
+        stop_marked(self.mark)
+
+
+RUN_MARK = "TELLBOX_TEST_PROCESSES"  # in the environment: the Processes block it was started for
+
+
+def marked_processes(mark):
+    """This user's processes whose environment holds mark."""
+    wanted = f"{RUN_MARK}={mark}".encode()
+    found = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit() or int(name) == os.getpid():
+            continue
+        try:
+            with open(f"/proc/{name}/stat", "rb") as stat:
+                if stat.read().rsplit(b")", 1)[1].split()[0] == b"Z":
+                    continue  # ended, left for its parent to reap
+            with open(f"/proc/{name}/environ", "rb") as environ:
+                if wanted in environ.read().split(b"\0"):
+                    found.append(int(name))
+        except OSError:  # ended meanwhile, or another user's
+            continue
+    return found
+
+
+def stop_marked(mark):
+    """Stops what a block's processes started outside their process groups, once those
+    are stopped: a session bus that GLib launched for a program on an X display without
+    one (dbus-launch --autolaunch: a dbus-daemon in a session of its own), and the
+    accessibility bus and registry that a bus started for a program; all would outlive
+    the run otherwise. SIGTERM first, then SIGKILL for what is left after STOP_TIMEOUT."""
+    left = marked_processes(mark)
+    for number in (signal.SIGTERM, signal.SIGKILL):
+        for pid in left:
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, number)
+        deadline = time.monotonic() + STOP_TIMEOUT
+        while left and time.monotonic() < deadline:
+            time.sleep(POLL_INTERVAL)
+            left = marked_processes(mark)
+        if not left:
+            return
 
 
 def signal_group(process, number):
@@ -260,7 +307,8 @@ def start_x_desktop(processes, runtime, width=1024, height=768, bus=True, server
     display = ":" + processes.start_reporting(
         ["Xvfb", "-displayfd", "{fd}", "-nolisten", "tcp", "-noreset",
          "-screen", "0", f"{width}x{height}x24", *server_args], "Xvfb")
-    env = test_environment(DISPLAY=display, GDK_BACKEND="x11", XDG_RUNTIME_DIR=runtime, **extra)
+    env = test_environment(DISPLAY=display, GDK_BACKEND="x11", XDG_RUNTIME_DIR=runtime,
+                           **{RUN_MARK: processes.mark}, **extra)
     if bus:
         env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(processes, env)
     return env
@@ -283,7 +331,7 @@ def start_wayland_desktop(processes, runtime, log_path, width=1024, height=768, 
     is set: then Weston runs in a window on an Xvfb of its own, whose keyboard and pointer
     it has, so a new window gets the focus. With screenshots, weston-screenshooter may
     take the screen."""
-    env = test_environment(XDG_RUNTIME_DIR=runtime)
+    env = test_environment(XDG_RUNTIME_DIR=runtime, **{RUN_MARK: processes.mark})
     backend = "headless-backend.so"
     if seat:
         backend = "x11-backend.so"
