@@ -295,18 +295,55 @@ def start_session_bus(processes, env):
         env=env)
 
 
+DISPLAYS_VARIABLE = "TELLBOX_TEST_DISPLAYS"  # FIRST-LAST: the X displays the kit's Xvfbs take
+
+
+def display_numbers():
+    """The display numbers TELLBOX_TEST_DISPLAYS allows the kit's X servers, FIRST-LAST
+    (on a machine shared with other X servers or other runs); None where it is unset:
+    then Xvfb takes the first free one."""
+    value = os.environ.get(DISPLAYS_VARIABLE, "")
+    if not value:
+        return None
+    match = re.fullmatch(r"(\d+)-(\d+)", value)
+    if not match or int(match[1]) > int(match[2]):
+        fail(f"{DISPLAYS_VARIABLE}={value!r} is no range of display numbers, FIRST-LAST")
+    return range(int(match[1]), int(match[2]) + 1)
+
+
+def start_in_range(processes, options, numbers):
+    """An Xvfb with options on a free display of numbers; its name. Parallel runs start
+    at different numbers of the range; a display taken meanwhile (its Xvfb ends at once,
+    its socket or lock file held) is passed over for the next."""
+    first = os.getpid() % len(numbers)
+    for number in [*numbers[first:], *numbers[:first]]:
+        if any(os.path.exists(path) for path in
+               (f"/tmp/.X11-unix/X{number}", f"/tmp/.X{number}-lock")):
+            continue
+        try:
+            return ":" + processes.start_reporting(["Xvfb", f":{number}", *options], "Xvfb")
+        except AssertionError:
+            continue  # taken since
+    fail(f"no free X display in {DISPLAYS_VARIABLE}={os.environ[DISPLAYS_VARIABLE]}")
+
+
 def start_x_desktop(processes, runtime, width=1024, height=768, bus=True, server_args=(),
                     **extra):
-    """An Xvfb on a free display (found with -displayfd), and a session bus started after
-    it, as on a desktop; returns the environment for programs on it. runtime, the
-    XDG_RUNTIME_DIR, is where the accessibility services keep their sockets: a directory
-    of the run's own keeps parallel runs apart. server_args go to Xvfb as well."""
+    """An Xvfb on a free display (found with -displayfd, or one of TELLBOX_TEST_DISPLAYS),
+    and a session bus started after it, as on a desktop; returns the environment for
+    programs on it. runtime, the XDG_RUNTIME_DIR, is where the accessibility services keep
+    their sockets: a directory of the run's own keeps parallel runs apart. server_args go
+    to Xvfb as well."""
     # -noreset: a desktop's X server always has clients, so it never resets and keeps what
     # the first GTK program stored on its root window (the visuals GDK picked after
     # probing GLX); without it Xvfb would reset whenever its last client left.
-    display = ":" + processes.start_reporting(
-        ["Xvfb", "-displayfd", "{fd}", "-nolisten", "tcp", "-noreset",
-         "-screen", "0", f"{width}x{height}x24", *server_args], "Xvfb")
+    options = ["-displayfd", "{fd}", "-nolisten", "tcp", "-noreset",
+               "-screen", "0", f"{width}x{height}x24", *server_args]
+    numbers = display_numbers()
+    if numbers is None:
+        display = ":" + processes.start_reporting(["Xvfb", *options], "Xvfb")
+    else:
+        display = start_in_range(processes, options, numbers)
     env = test_environment(DISPLAY=display, GDK_BACKEND="x11", XDG_RUNTIME_DIR=runtime,
                            **{RUN_MARK: processes.mark}, **extra)
     if bus:
