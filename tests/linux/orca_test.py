@@ -132,6 +132,19 @@ class Listener:
         wait_for(f"Orca to echo {key}", lambda: self.log.spoken().count(echo) > echoes,
                  ORCA_TIMEOUT)
 
+    def close(self, process, what):
+        """Closes process's window with Return; once Orca has echoed it and been told
+        that the process has gone, what Orca said is not checked. (A box started sooner,
+        on a loaded machine, is announced as its focus's context, without the pause
+        after its message.) Returns the process's status."""
+        gone = len(self.log.apps_gone())
+        self.settle("Return", RETURN_ECHO)
+        status = process.wait(EXIT_TIMEOUT)
+        wait_for(f"Orca to see {what} go", lambda: len(self.log.apps_gone()) > gone,
+                 ORCA_TIMEOUT)
+        self.heard = len(self.spoken())
+        return status
+
     def skip(self):
         """What Orca says up to now, once it is said, is not checked."""
         self.settle()
@@ -234,18 +247,25 @@ def appear(listener, what, start):
     """Starts a box with start(); returns the process and what Orca said for it, up to
     its OK button. A window whose activation the application's accessibility bridge
     drops (it may, while it is still learning which events the screen reader listens
-    to: GTK's alert too, a few times in a hundred) is announced by its focus alone; such
-    a box is closed and shown once more."""
+    to: GTK's alert too, a few times in a hundred) is announced by its focus: alone, or
+    with the window as the focus's context, whose utterance then lacks the pause (the
+    full stop) that Orca gives a window it presents; such a box is closed and shown once
+    more."""
     process = start()
     said = listener.until(what, "OK push button.")
-    if said != ["OK push button."]:
+    if said != ["OK push button."] and not as_focus_context(said):
         return process, said
-    print(f"Orca heard only the focus {what}: shown once more")
-    listener.settle("Return", RETURN_ECHO)
-    process.wait(EXIT_TIMEOUT)
-    listener.heard = len(listener.spoken())
+    print(f"Orca heard only the focus {what}: shown once more: {said!r}")
+    listener.close(process, "the box")
     process = start()
     return process, listener.until(what, "OK push button.")
+
+
+def as_focus_context(said):
+    """Whether the window was announced as its focus's context: its utterance, the last
+    before the OK button's, ends in a letter, where the pause after it would have put a
+    full stop."""
+    return len(said) >= 2 and said[-1] == "OK push button." and said[-2][-1:].isalnum()
 
 
 def announce_gtk_alert(listener, processes, env, gtk_alert, case, text):
@@ -258,8 +278,7 @@ def announce_gtk_alert(listener, processes, env, gtk_alert, case, text):
                  ["alert Information.", message, "OK push button."])
     if message.rstrip(".") != text.rstrip("."):
         fail(f"Orca read GTK's alert's message as {message!r} (Orca itself changed?)")
-    listener.settle("Return", RETURN_ECHO)
-    if alert.wait(EXIT_TIMEOUT) != 0:
+    if listener.close(alert, "GTK's alert") != 0:
         fail("GTK's alert did not end with status 0")
     return message
 

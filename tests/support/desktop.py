@@ -562,7 +562,8 @@ ORCA_TIMEOUT = 30.0  # for Orca to start, and to say what it has to
 
 class OrcaLog:
     """What Orca says, read from its debug log: each SPEECH OUTPUT, each piece of text
-    it hands the speech dispatcher (say-all speaks in pieces), and each BRAILLE LINE. The
+    it hands the speech dispatcher (say-all speaks in pieces), each BRAILLE LINE, and
+    each application it was told has gone. The
     log is read as it grows; Orca writes each record, over one or more lines, at once."""
 
     RECORD = re.compile(r"^\d\d:\d\d:\d\d\.\d+ - ", re.MULTILINE)
@@ -570,13 +571,16 @@ class OrcaLog:
     SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*)' ?\{'established'", re.DOTALL)
     HANDED_ON = re.compile(r"SPEECH DISPATCHER: Speaking '(.*)' ?\n", re.DOTALL)
     BRAILLED = re.compile(r"BRAILLE LINE:  '(.*)'\n", re.DOTALL)
+    # An application gone from the desktop (it ended), as the registry tells Orca.
+    APP_GONE = re.compile(r"EVENT MANAGER: object:children-changed:remove for "
+                          r"\[desktop frame \| [^\]]*\] in None \(\d+, \d+, (.*)\)\n")
 
     def __init__(self, path):
         self.path = path
         self.read_to = 0
         self.tail = ""  # from the start of the last record read, which may go on
         # from the records before it
-        self.said = {self.SPOKEN: [], self.HANDED_ON: [], self.BRAILLED: []}
+        self.said = {self.SPOKEN: [], self.HANDED_ON: [], self.BRAILLED: [], self.APP_GONE: []}
 
     def found(self, pattern):
         """What pattern's group matches in each record so far."""
@@ -599,6 +603,10 @@ class OrcaLog:
     def spoken(self):
         """The utterances, in order."""
         return self.found(self.SPOKEN)
+
+    def apps_gone(self):
+        """Each application Orca was told has left the desktop, in order."""
+        return self.found(self.APP_GONE)
 
     def brailled(self):
         """Each line Orca puts on the braille display, in order."""
