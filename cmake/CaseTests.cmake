@@ -15,7 +15,8 @@
 #
 # The tests are named PREFIX.CASE; the list is made afresh when the driver or the file
 # changes. Python drivers import the desktop test kit and the README reader from
-# tests/support/, which is put on their PYTHONPATH.
+# tests/support/, which is put on their PYTHONPATH, and are told the build's
+# TELLBOX_DISPLAY_WAIT_SECONDS (tests/support/endings.py).
 
 function(tellbox_add_case_tests)
     cmake_parse_arguments(PARSE_ARGV 0 arg "" "PREFIX;PYTHON;DRIVER;CASES_FILE"
@@ -26,7 +27,11 @@ function(tellbox_add_case_tests)
         tellbox_box_case_names(cases ${arg_CASES_FILE})
     else()
         set(support ${PROJECT_SOURCE_DIR}/tests/support)
-        set(command ${CMAKE_COMMAND} -E env PYTHONPATH=${support} ${arg_PYTHON} ${arg_DRIVER})
+        set(command ${CMAKE_COMMAND} -E env PYTHONPATH=${support})
+        if(DEFINED TELLBOX_DISPLAY_WAIT_SECONDS)
+            list(APPEND command TELLBOX_DISPLAY_WAIT_SECONDS=${TELLBOX_DISPLAY_WAIT_SECONDS})
+        endif()
+        list(APPEND command ${arg_PYTHON} ${arg_DRIVER})
         set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                      ${arg_DRIVER} ${arg_DEPENDS} ${support}/desktop.py)
         execute_process(COMMAND ${command} ${arg_ARGS} --list

@@ -116,7 +116,8 @@ fields=(
 )
 for ((i = 0; i < ${#fields[@]}; i += 2)); do
     name=${fields[i]} want=${fields[i + 1]}
-    got=$(dpkg-deb -f "$deb" "$name" | head -n 1)
+    got=$(dpkg-deb -f "$deb" "$name") # whole: head stopping early would fail it (pipefail)
+    got=${got%%$'\n'*}                # the field's first line
     [ "$got" = "$want" ] || fail "$name: '$got', not '$want'"
 done
 

@@ -47,7 +47,6 @@ SCREEN = (1024, 768)  # without a window manager, the work area
 CENTRE_TOLERANCE = 3  # pixels: halving odd sizes, nothing more
 HANDOVER_WAIT = 5.0  # seconds at most for a silent clipboard manager (GTK alone waits 10)
 CARET_TIMEOUT = 5.0  # seconds at most for the box to move its caret on a key
-REMAP_WAIT = 0.5  # seconds for the box to act on being shown again, were it to
 
 # The one line on stderr of a box that ended unanswered, by the way it ended.
 UNANSWERED = {"server_ends": endings.LOST_DISPLAY, "client_killed": endings.LOST_DISPLAY,
@@ -215,7 +214,7 @@ class Shown:
     def before_box(self):
         """What the desktop does before tellbox starts."""
 
-    def before_reading(self, window, box):
+    def before_reading(self, window, box, tellbox):
         """What happens to the box before it is read."""
 
     def lines_of(self, box, body):
@@ -358,9 +357,9 @@ class Copied(Shown):
         if self.layouts:
             use_layouts(self.layouts)
 
-    def before_reading(self, window, box):
+    def before_reading(self, window, box, tellbox):
         if self.shown_again:
-            show_again(window, box, self.text, self.shown_again)
+            show_again(window, box, tellbox, self.title, self.text, self.shown_again)
 
     def while_open(self, window, text, tellbox):
         check_copy(self.key, self.title, window, text, tellbox)
@@ -1275,13 +1274,15 @@ def wait_for_keys_handled(window, tellbox, title, text, what):
         fail(f"the window is gone after {what}")
 
 
-def show_again(window, box, text, times):
-    """Once the whole text is in, hides and shows the box so many times."""
+def show_again(window, box, tellbox, title, text, times):
+    """Once the whole text is in, hides and shows the box so many times; then until the
+    box has handled its being shown (a copy asked for after it)."""
     wait_for_text(box, body_of(box), text)
     for _ in range(times):
         run_tool("xdotool", "windowunmap", "--sync", window)
         run_tool("xdotool", "windowmap", "--sync", window)
-    time.sleep(REMAP_WAIT)
+    run_tool("xdotool", "windowfocus", "--sync", window)
+    wait_for_keys_handled(window, tellbox, title, text, "being shown again")
 
 
 def use_layouts(layouts):
@@ -1390,7 +1391,7 @@ def run_window_case(case, program, request_close, scratch):
             expect_equal("title", title_of(window), case.title)
             check_window_kind(window)
             box = Accessible(tellbox.pid)
-            case.before_reading(window, box)
+            case.before_reading(window, box, tellbox)
             body, button, text = check_box_content(box, case)
             check_placement(window, case)
             if case.parts_on_screen():

@@ -26,7 +26,6 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 from typing import NamedTuple
 
 import usage
@@ -38,7 +37,10 @@ from desktop import (EXIT_TIMEOUT, MESSAGE_GOES_ON, ORCA_TIMEOUT, SPOKEN_MESSAGE
                      start_x_desktop, use_desktop, wait_for, wait_for_text)
 
 SKIPPED = 77  # the tests' SKIP_RETURN_CODE
-SETTLE = 1.0  # seconds of quiet after what Orca was to say: it says nothing more
+# The barrier after what Orca was to say: a Shift pressed then, whose echo Orca says once
+# it has said everything it was told before (it speaks in order).
+BARRIER_KEY, BARRIER_ECHO = "Shift_L", "left shift "
+RETURN_ECHO = "return "
 # A paragraph the view shows in two parts (its cut at character 4,095, after a blank):
 # one sentence, so that say-all reads it in one utterance.
 CUT_PARAGRAPH = "word " * 1000 + "end."
@@ -120,22 +122,50 @@ class Listener:
     def spoken(self):
         return [said for said in self.log.spoken() if said not in KEY_ECHO]
 
+    def settle(self, key=BARRIER_KEY, echo=BARRIER_ECHO):
+        """Presses key (the barrier key unless named), then waits until Orca has echoed
+        it: all it was told before is said by then. (An echo is no utterance of the
+        box's: spoken leaves it.) A key that closes the window Orca is in is echoed too;
+        with no window left, Orca then says nothing more."""
+        echoes = self.log.spoken().count(echo)
+        run_tool("xdotool", "key", key)
+        wait_for(f"Orca to echo {key}", lambda: self.log.spoken().count(echo) > echoes,
+                 ORCA_TIMEOUT)
+
+    def close(self, process, what):
+        """Closes process's window with Return; once Orca has echoed it and been told
+        that the process has gone, what Orca said is not checked. (A box started sooner,
+        on a loaded machine, is announced as its focus's context, without the pause
+        after its message.) Returns the process's status."""
+        gone = len(self.log.apps_gone())
+        self.settle("Return", RETURN_ECHO)
+        status = process.wait(EXIT_TIMEOUT)
+        wait_for(f"Orca to see {what} go", lambda: len(self.log.apps_gone()) > gone,
+                 ORCA_TIMEOUT)
+        self.heard = len(self.spoken())
+        return status
+
+    def skip(self):
+        """What Orca says up to now, once it is said, is not checked."""
+        self.settle()
+        self.heard = len(self.spoken())
+
     def after(self, what, count):
-        """The next count utterances, once Orca has said them and then nothing for
-        SETTLE seconds."""
+        """The next count utterances, and any more Orca says before the barrier."""
         wait_for(f"Orca to say {count} things {what}",
                  lambda: len(self.spoken()) >= self.heard + count, ORCA_TIMEOUT)
-        time.sleep(SETTLE)
+        self.settle()
         said = self.spoken()[self.heard:]
         self.heard += len(said)
         return said
 
-    def until(self, what, last):
-        """What Orca says up to and with last, once it has then said nothing for SETTLE
-        seconds."""
+    def until(self, what, last, then=lambda: None):
+        """What Orca says up to and with last, and any more it says before the barrier
+        (pressed once then() has run)."""
         wait_for(f"Orca to say {last!r} {what}", lambda: last in self.spoken()[self.heard:],
                  ORCA_TIMEOUT)
-        time.sleep(SETTLE)
+        then()
+        self.settle()
         said = self.spoken()[self.heard:]
         self.heard += len(said)
         return said
@@ -147,14 +177,19 @@ class Listener:
         """What Orca says until it has answered "read title" with title (the end of what
         it had to say for the steps before)."""
         *modifiers, last = READ_TITLE.split("+")
+        held = list(modifiers)
+
+        def release():  # before the barrier: Orca takes a key with its own modifier held
+            while held:  # as a command of its own, and echoes none
+                run_tool("xdotool", "keyup", held.pop())
+
         for modifier in modifiers:
             run_tool("xdotool", "keydown", modifier)
         run_tool("xdotool", "key", last)
         try:
-            return self.until(what, title)
+            return self.until(what, title, release)
         finally:
-            for modifier in modifiers:
-                run_tool("xdotool", "keyup", modifier)
+            release()
 
     def expect_quiet(self, what, title):
         """Orca said nothing since the last step: "read title" then gets only the title
@@ -212,19 +247,25 @@ def appear(listener, what, start):
     """Starts a box with start(); returns the process and what Orca said for it, up to
     its OK button. A window whose activation the application's accessibility bridge
     drops (it may, while it is still learning which events the screen reader listens
-    to: GTK's alert too, a few times in a hundred) is announced by its focus alone; such
-    a box is closed and shown once more."""
+    to: GTK's alert too, a few times in a hundred) is announced by its focus: alone, or
+    with the window as the focus's context, whose utterance then lacks the pause (the
+    full stop) that Orca gives a window it presents; such a box is closed and shown once
+    more."""
     process = start()
     said = listener.until(what, "OK push button.")
-    if said != ["OK push button."]:
+    if said != ["OK push button."] and not as_focus_context(said):
         return process, said
-    print(f"Orca heard only the focus {what}: shown once more")
-    run_tool("xdotool", "key", "Return")
-    process.wait(EXIT_TIMEOUT)
-    time.sleep(SETTLE)
-    listener.heard = len(listener.spoken())
+    print(f"Orca heard only the focus {what}: shown once more: {said!r}")
+    listener.close(process, "the box")
     process = start()
     return process, listener.until(what, "OK push button.")
+
+
+def as_focus_context(said):
+    """Whether the window was announced as its focus's context: its utterance, the last
+    before the OK button's, ends in a letter, where the pause after it would have put a
+    full stop."""
+    return len(said) >= 2 and said[-1] == "OK push button." and said[-2][-1:].isalnum()
 
 
 def announce_gtk_alert(listener, processes, env, gtk_alert, case, text):
@@ -237,8 +278,7 @@ def announce_gtk_alert(listener, processes, env, gtk_alert, case, text):
                  ["alert Information.", message, "OK push button."])
     if message.rstrip(".") != text.rstrip("."):
         fail(f"Orca read GTK's alert's message as {message!r} (Orca itself changed?)")
-    run_tool("xdotool", "key", "Return")
-    if alert.wait(EXIT_TIMEOUT) != 0:
+    if listener.close(alert, "GTK's alert") != 0:
         fail("GTK's alert did not end with status 0")
     return message
 
@@ -322,8 +362,7 @@ def say_all(listener, lines):
         return any(said[at:at + len(words)] == words for at in range(len(said)))
 
     wait_for("say-all to read every line", read_all, ORCA_TIMEOUT)
-    time.sleep(SETTLE)
-    listener.heard = len(listener.spoken())
+    listener.skip()
 
 
 def by_character(listener, box, text_node, case):
@@ -332,8 +371,7 @@ def by_character(listener, box, text_node, case):
     key, as the text holds them."""
     start, presses = case.by_character
     box.atspi.Text.set_caret_offset(text_node, start)
-    time.sleep(SETTLE)  # what Orca says for the caret's jump is not checked
-    listener.heard = len(listener.spoken())
+    listener.skip()  # what Orca says for the caret's jump is not checked
     for offset in range(start + 1, start + 1 + presses):
         listener.key("Right", [case.text[offset]])
 
@@ -353,8 +391,7 @@ def say_all_in_one(listener, text):
         handed = listener.log.handed_on()[pieces:]
         fail(f"say-all handed the paragraph on in {len(handed)} pieces, of "
              f"{[len(piece.split()) for piece in handed]} words")
-    time.sleep(SETTLE)
-    listener.heard = len(listener.spoken())
+    listener.skip()
 
 
 def expect_announced(said, case, gtk_message, name):
@@ -423,7 +460,6 @@ def check_box(case, options, processes, env, scratch, listener):
     if case.reference:
         gtk_message = announce_gtk_alert(listener, processes, env, options.gtk_alert, case,
                                          case.text)
-        time.sleep(SETTLE)
         listener.heard = len(listener.spoken())
 
     with open(os.path.join(scratch, "stderr"), "w+b") as stderr:

@@ -175,6 +175,9 @@ class Processes:
     def __init__(self):
         self.started = []
         self.watched = []
+        # Marks the environment of everything started for the block (start, and the
+        # desktops' environments), which its children inherit: see stop_marked.
+        self.mark = f"{os.getpid()}-{time.monotonic_ns()}-{id(self)}"
 
     def watch(self, process, name, log_path=None):
         """From now until the block ends, process (named name, writing to log_path)
@@ -185,6 +188,8 @@ class Processes:
 
     def start(self, command, **options):
         command = ["setpriv", "--pdeathsig", "KILL", "--", *command]
+        env = os.environ if options.get("env") is None else options["env"]
+        options["env"] = {**env, RUN_MARK: self.mark}
         process = subprocess.Popen(command, start_new_session=True, **options)
         self.started.append(process)
         return process
@@ -220,6 +225,48 @@ class Processes:
                 pass
             signal_group(process, signal.SIGKILL)
             process.wait()
+        stop_marked(self.mark)
+
+
+RUN_MARK = "TELLBOX_TEST_PROCESSES"  # in the environment: the Processes block it was started for
+
+
+def marked_processes(mark):
+    """This user's processes whose environment holds mark."""
+    wanted = f"{RUN_MARK}={mark}".encode()
+    found = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit() or int(name) == os.getpid():
+            continue
+        try:
+            with open(f"/proc/{name}/stat", "rb") as stat:
+                if stat.read().rsplit(b")", 1)[1].split()[0] == b"Z":
+                    continue  # ended, left for its parent to reap
+            with open(f"/proc/{name}/environ", "rb") as environ:
+                if wanted in environ.read().split(b"\0"):
+                    found.append(int(name))
+        except OSError:  # ended meanwhile, or another user's
+            continue
+    return found
+
+
+def stop_marked(mark):
+    """Stops what a block's processes started outside their process groups, once those
+    are stopped: a session bus that GLib launched for a program on an X display without
+    one (dbus-launch --autolaunch: a dbus-daemon in a session of its own), and the
+    accessibility bus and registry that a bus started for a program; all would outlive
+    the run otherwise. SIGTERM first, then SIGKILL for what is left after STOP_TIMEOUT."""
+    left = marked_processes(mark)
+    for number in (signal.SIGTERM, signal.SIGKILL):
+        for pid in left:
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, number)
+        deadline = time.monotonic() + STOP_TIMEOUT
+        while left and time.monotonic() < deadline:
+            time.sleep(POLL_INTERVAL)
+            left = marked_processes(mark)
+        if not left:
+            return
 
 
 def signal_group(process, number):
@@ -248,19 +295,57 @@ def start_session_bus(processes, env):
         env=env)
 
 
+DISPLAYS_VARIABLE = "TELLBOX_TEST_DISPLAYS"  # FIRST-LAST: the X displays the kit's Xvfbs take
+
+
+def display_numbers():
+    """The display numbers TELLBOX_TEST_DISPLAYS allows the kit's X servers, FIRST-LAST
+    (on a machine shared with other X servers or other runs); None where it is unset:
+    then Xvfb takes the first free one."""
+    value = os.environ.get(DISPLAYS_VARIABLE, "")
+    if not value:
+        return None
+    match = re.fullmatch(r"(\d+)-(\d+)", value)
+    if not match or int(match[1]) > int(match[2]):
+        fail(f"{DISPLAYS_VARIABLE}={value!r} is no range of display numbers, FIRST-LAST")
+    return range(int(match[1]), int(match[2]) + 1)
+
+
+def start_in_range(processes, options, numbers):
+    """An Xvfb with options on a free display of numbers; its name. Parallel runs start
+    at different numbers of the range; a display taken meanwhile (its Xvfb ends at once,
+    its socket or lock file held) is passed over for the next."""
+    first = os.getpid() % len(numbers)
+    for number in [*numbers[first:], *numbers[:first]]:
+        if any(os.path.exists(path) for path in
+               (f"/tmp/.X11-unix/X{number}", f"/tmp/.X{number}-lock")):
+            continue
+        try:
+            return ":" + processes.start_reporting(["Xvfb", f":{number}", *options], "Xvfb")
+        except AssertionError:
+            continue  # taken since
+    fail(f"no free X display in {DISPLAYS_VARIABLE}={os.environ[DISPLAYS_VARIABLE]}")
+
+
 def start_x_desktop(processes, runtime, width=1024, height=768, bus=True, server_args=(),
                     **extra):
-    """An Xvfb on a free display (found with -displayfd), and a session bus started after
-    it, as on a desktop; returns the environment for programs on it. runtime, the
-    XDG_RUNTIME_DIR, is where the accessibility services keep their sockets: a directory
-    of the run's own keeps parallel runs apart. server_args go to Xvfb as well."""
+    """An Xvfb on a free display (found with -displayfd, or one of TELLBOX_TEST_DISPLAYS),
+    and a session bus started after it, as on a desktop; returns the environment for
+    programs on it. runtime, the XDG_RUNTIME_DIR, is where the accessibility services keep
+    their sockets: a directory of the run's own keeps parallel runs apart. server_args go
+    to Xvfb as well."""
     # -noreset: a desktop's X server always has clients, so it never resets and keeps what
     # the first GTK program stored on its root window (the visuals GDK picked after
     # probing GLX); without it Xvfb would reset whenever its last client left.
-    display = ":" + processes.start_reporting(
-        ["Xvfb", "-displayfd", "{fd}", "-nolisten", "tcp", "-noreset",
-         "-screen", "0", f"{width}x{height}x24", *server_args], "Xvfb")
-    env = test_environment(DISPLAY=display, GDK_BACKEND="x11", XDG_RUNTIME_DIR=runtime, **extra)
+    options = ["-displayfd", "{fd}", "-nolisten", "tcp", "-noreset",
+               "-screen", "0", f"{width}x{height}x24", *server_args]
+    numbers = display_numbers()
+    if numbers is None:
+        display = ":" + processes.start_reporting(["Xvfb", *options], "Xvfb")
+    else:
+        display = start_in_range(processes, options, numbers)
+    env = test_environment(DISPLAY=display, GDK_BACKEND="x11", XDG_RUNTIME_DIR=runtime,
+                           **{RUN_MARK: processes.mark}, **extra)
     if bus:
         env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(processes, env)
     return env
@@ -283,7 +368,7 @@ def start_wayland_desktop(processes, runtime, log_path, width=1024, height=768, 
     is set: then Weston runs in a window on an Xvfb of its own, whose keyboard and pointer
     it has, so a new window gets the focus. With screenshots, weston-screenshooter may
     take the screen."""
-    env = test_environment(XDG_RUNTIME_DIR=runtime)
+    env = test_environment(XDG_RUNTIME_DIR=runtime, **{RUN_MARK: processes.mark})
     backend = "headless-backend.so"
     if seat:
         backend = "x11-backend.so"
@@ -477,7 +562,8 @@ ORCA_TIMEOUT = 30.0  # for Orca to start, and to say what it has to
 
 class OrcaLog:
     """What Orca says, read from its debug log: each SPEECH OUTPUT, each piece of text
-    it hands the speech dispatcher (say-all speaks in pieces), and each BRAILLE LINE. The
+    it hands the speech dispatcher (say-all speaks in pieces), each BRAILLE LINE, and
+    each application it was told has gone. The
     log is read as it grows; Orca writes each record, over one or more lines, at once."""
 
     RECORD = re.compile(r"^\d\d:\d\d:\d\d\.\d+ - ", re.MULTILINE)
@@ -485,13 +571,16 @@ class OrcaLog:
     SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*)' ?\{'established'", re.DOTALL)
     HANDED_ON = re.compile(r"SPEECH DISPATCHER: Speaking '(.*)' ?\n", re.DOTALL)
     BRAILLED = re.compile(r"BRAILLE LINE:  '(.*)'\n", re.DOTALL)
+    # An application gone from the desktop (it ended), as the registry tells Orca.
+    APP_GONE = re.compile(r"EVENT MANAGER: object:children-changed:remove for "
+                          r"\[desktop frame \| [^\]]*\] in None \(\d+, \d+, (.*)\)\n")
 
     def __init__(self, path):
         self.path = path
         self.read_to = 0
         self.tail = ""  # from the start of the last record read, which may go on
         # from the records before it
-        self.said = {self.SPOKEN: [], self.HANDED_ON: [], self.BRAILLED: []}
+        self.said = {self.SPOKEN: [], self.HANDED_ON: [], self.BRAILLED: [], self.APP_GONE: []}
 
     def found(self, pattern):
         """What pattern's group matches in each record so far."""
@@ -514,6 +603,10 @@ class OrcaLog:
     def spoken(self):
         """The utterances, in order."""
         return self.found(self.SPOKEN)
+
+    def apps_gone(self):
+        """Each application Orca was told has left the desktop, in order."""
+        return self.found(self.APP_GONE)
 
     def brailled(self):
         """Each line Orca puts on the braille display, in order."""

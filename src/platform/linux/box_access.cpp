@@ -24,20 +24,14 @@ static size_t SpokenEnd(const char *message, size_t limit)
 
 // The leading part of text that holds at most kSpokenChars characters, cut at a line
 // break or a blank, then goesOn (alone, where that part is blank); or the whole text,
-// where it is short enough. Built by appending, which libstdc++ does in its own
-// (fortified) code, and returned as it is (a copy would be an inline memcpy).
+// where it is short enough.
 static std::string SpokenPart(const char *text, const char *goesOn)
 {
     const char *limit = text;
     for (int count = 0; *limit != '\0' && count < kSpokenChars; ++count)
         limit = g_utf8_next_char(limit);
-    std::string spoken;
-    if (*limit == '\0') // short enough to be spoken whole
-    {
-        spoken.append(text);
-        return spoken;
-    }
-    spoken.append(text, SpokenEnd(text, static_cast<size_t>(limit - text)));
+    if (*limit == '\0') return text; // short enough to be spoken whole
+    std::string spoken(text, SpokenEnd(text, static_cast<size_t>(limit - text)));
     while (!spoken.empty() && strchr("\r\n \t", spoken.back()) != nullptr)
         spoken.pop_back();
     if (!spoken.empty()) spoken.append("\n");

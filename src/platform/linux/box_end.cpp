@@ -12,12 +12,21 @@ struct EndLine
     const char *words; // after "tellbox: ", in English
 };
 
+// The wait a silent display's line names: a test build's shorter one as it is.
+#define SPELLED(number) #number
+#define SECONDS_SPELLED(number) SPELLED(number)
+
 static const EndLine kLines[] = {
     {BoxEnd::OutOfMemory, N_("out of memory")},
     {BoxEnd::NoDisplay, N_("no display to show the box on: set DISPLAY (X) or WAYLAND_DISPLAY")},
     {BoxEnd::DisplayRefused, N_("cannot open the display: check that it runs and that this user "
                                 "may use it (for X, the cookie in XAUTHORITY)")},
+#if TELLBOX_DISPLAY_WAIT_SECONDS == 60
     {BoxEnd::DisplaySilent, N_("the display does not answer (waited 60 seconds)")},
+#else // in English: no catalog has this line
+    {BoxEnd::DisplaySilent, "the display does not answer (waited " SECONDS_SPELLED(
+                                TELLBOX_DISPLAY_WAIT_SECONDS) " seconds)"},
+#endif
     {BoxEnd::LostDisplay, N_("lost the connection to the display")},
     {BoxEnd::DisplayError, N_("the X server refused a request of the box")},
     {BoxEnd::LostCompositor, N_("lost the connection to the Wayland compositor")},
@@ -29,8 +38,6 @@ static const size_t kLineCount = sizeof kLines / sizeof kLines[0];
 // The lines' words in the user's language, looked up once at the start: a line may be
 // said in a signal handler or with the heap exhausted, where gettext must not run.
 static const char *gTranslated[kLineCount];
-
-static_assert(kDisplayWaitSeconds == 60, "the line for BoxEnd::DisplaySilent names the wait");
 
 void TranslateEndLines(const char *(*translate)(const char *))
 {

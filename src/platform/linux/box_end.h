@@ -18,8 +18,9 @@ enum class BoxEnd
 
 // How long the display may take from the start until the box's window is on it: a
 // remote X display over a slow link takes a few seconds, and about 125 round trips in
-// all, 50 seconds at 400 ms each (see the manual page).
-constexpr unsigned kDisplayWaitSeconds = 60;
+// all, 50 seconds at 400 ms each (see the manual page). 60, but in a test build made
+// with a shorter TELLBOX_DISPLAY_WAIT_SECONDS (the build's cache variable).
+constexpr unsigned kDisplayWaitSeconds = TELLBOX_DISPLAY_WAIT_SECONDS;
 
 // Writes end's line to stderr (nothing for Answered), with detail, where given, after a
 // colon at its end (what the X server said of the request it refused). Safe in a signal
