@@ -980,8 +980,13 @@ HOSTILE = {
     "gdk_dpi_scale_1000": HostileShow("dpi_scale_1000"),
     "sigalrm_while_shown": HostileShow("sigalrm"),
     "slow_display_frame_wait_bounded": HostileShow("slow_frame", delay=0.02),
-    # At 200 ms each way the start alone (GTK's own round trips) takes about 60 s here.
-    "slow_display_40_windows_struts_read": HostileShow("slow_struts", delay=0.1, windows=40),
+    # 100 ms each way where the box waits 60 s for the display, and as much less as the
+    # build's wait is shorter: about 135 round trips of the start (most of them GTK's own)
+    # take some 34 s at 100 ms, the 80 windows' struts 3 more; read one window after the
+    # other, they took five each, 400 more, past the wait. (At 200 ms each way the start
+    # alone takes about 60 s here.)
+    "slow_display_80_windows_struts_read": HostileShow(
+        "slow_struts", delay=0.1 * endings.DISPLAY_WAIT / 60, windows=80),
     "untitled_frame_ends_the_frame_wait": HostileShow("untitled_frame"),
 }
 
