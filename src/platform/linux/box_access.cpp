@@ -261,6 +261,14 @@ static void CharacterExtents(AtkText *text, gint offset, gint *x, gint *y, gint 
                              gint *height, AtkCoordType coords)
 {
     parentText->get_character_extents(text, ToBuffer(text, offset), x, y, width, height, coords);
+    // Pango draws the blank that ends a wrapped line with no width, at its own start (GTK
+    // gives a right-to-left character's width as negative, from its right edge); a blank
+    // before a cut ends a paragraph of the view, where Pango keeps its width.
+    const BoxBody *body = BodyOf(text);
+    if (body == nullptr || offset < 0 || offset == G_MAXINT || CutAt(body, offset + 1) < 0 ||
+        !g_unichar_isspace(CharacterAt(text, offset)))
+        return;
+    *width = 0;
 }
 
 static gchar *Selection(AtkText *text, gint number, gint *start, gint *end)
