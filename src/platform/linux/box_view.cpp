@@ -62,14 +62,38 @@ static bool RightToLeftLine(const BoxBody *body, GtkTextBuffer *buffer, int char
     return false;
 }
 
-// A visual move by `count` positions from the text's `character` at a cut, as Pango makes
-// it in the whole paragraph: in a layout of the lines on both sides of the cut, uncut, as
-// the view lays them out (-1 where they come out otherwise, or the move leaves them).
-static int VisualMove(const BoxBody *body, GtkTextView *view, int at, int character, int count)
+// The lines on both sides of the cut at the text's `at`, uncut, laid out as the view lays
+// them out, around the text's `character`: where the view holds right-to-left letters there
+// (elsewhere GTK's own moves are the whole text's), and the layout's lines are the view's.
+struct Excerpt
+{
+    PangoLayout *layout = nullptr;
+    int from = 0;     // the text's offset of the layout's start
+    int start = 0;    // and its byte
+    int length = 0;   // the layout's bytes
+    int index = 0;    // character's byte in the layout
+    int cutIndex = 0; // the cut's
+    bool rightToLeft = false;
+
+    Excerpt() = default;
+    ~Excerpt() { g_clear_object(&layout); }
+    Excerpt(const Excerpt &) = delete;
+    Excerpt &operator=(const Excerpt &) = delete;
+
+    // The text's offset of a byte in the layout, and trailing characters on.
+    int TextOffset(const BoxBody *body, int byte, int trailing) const
+    {
+        const char *moved = g_utf8_offset_to_pointer(body->text + start + byte, trailing);
+        return from + static_cast<int>(g_utf8_pointer_to_offset(body->text + start, moved));
+    }
+};
+
+static bool ExcerptAt(const BoxBody *body, GtkTextView *view, int at, int character,
+                      Excerpt *excerpt)
 {
     GtkTextBuffer *buffer = gtk_text_view_get_buffer(view);
     const int cut = at < 0 ? -1 : CutStart(body, at);
-    if (cut < 0) return -1;
+    if (cut < 0) return false;
     GtkTextIter first, last;
     gtk_text_buffer_get_iter_at_offset(buffer, &first, cut);
     // A line more on either side: Pango moves otherwise off a layout's first and last lines.
@@ -88,13 +112,15 @@ static int VisualMove(const BoxBody *body, GtkTextView *view, int at, int charac
     for (const char *c = body->text + start; c < body->text + end && !bidi; c = g_utf8_next_char(c))
         bidi = pango_unichar_direction(g_utf8_get_char(c)) == PANGO_DIRECTION_RTL;
     G_GNUC_END_IGNORE_DEPRECATIONS
-    if (!bidi) return -1;
+    if (!bidi) return false;
     PangoContext *context = gtk_widget_create_pango_context(GTK_WIDGET(view));
     const bool rightToLeft = RightToLeftLine(body, buffer, character);
     pango_context_set_base_dir(context, rightToLeft ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR);
     g_autoptr(PangoLayout) layout = pango_layout_new(context);
     g_object_unref(context);
     pango_layout_set_auto_dir(layout, FALSE);
+    // As GTK aligns a paragraph justified to its start.
+    pango_layout_set_alignment(layout, rightToLeft ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
     pango_layout_set_text(layout, body->text + start, end - start);
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     GdkWindow *window = gtk_text_view_get_window(view, GTK_TEXT_WINDOW_TEXT);
@@ -106,7 +132,9 @@ static int VisualMove(const BoxBody *body, GtkTextView *view, int at, int charac
     bool cutStarts = false;
     for (PangoLayoutIter *line = pango_layout_get_iter(layout); line != nullptr;)
     {
-        cutStarts = cutStarts || pango_layout_iter_get_index(line) == cutByte;
+        // (The line's start: the iterator's index is its first cluster's on screen, its
+        // end in a right-to-left line.)
+        cutStarts = cutStarts || pango_layout_iter_get_line_readonly(line)->start_index == cutByte;
         if (!pango_layout_iter_next_line(line))
         {
             pango_layout_iter_free(line);
@@ -115,23 +143,72 @@ static int VisualMove(const BoxBody *body, GtkTextView *view, int at, int charac
     }
     if (character < from || character >= to || !cutStarts ||
         gtk_text_iter_get_line(&first) == gtk_text_iter_get_line(&last))
-        return -1;
-    // GTK moves the strong cursor where the keyboard's direction is the line's, or the
-    // cursor is split; the weak one otherwise.
+        return false;
+    excerpt->layout = static_cast<PangoLayout *>(g_steal_pointer(&layout));
+    excerpt->from = from;
+    excerpt->start = start;
+    excerpt->length = end - start;
+    excerpt->index = ByteOffsetOf(body, character) - start;
+    excerpt->cutIndex = cutByte;
+    excerpt->rightToLeft = rightToLeft;
+    return true;
+}
+
+// GTK moves the strong cursor where the keyboard's direction is the line's, or the cursor
+// is split; the weak one otherwise.
+static bool MovesStrongCursor(GtkTextView *view, bool rightToLeft)
+{
     gboolean split = FALSE;
     g_object_get(gtk_widget_get_settings(GTK_WIDGET(view)), "gtk-split-cursor", &split, nullptr);
     const PangoDirection keys = gdk_keymap_get_direction(
         gdk_keymap_get_for_display(gtk_widget_get_display(GTK_WIDGET(view))));
-    const bool strong = split || (keys == PANGO_DIRECTION_RTL) == rightToLeft;
-    int index = ByteOffsetOf(body, character) - start, trailing = 0;
+    return split || (keys == PANGO_DIRECTION_RTL) == rightToLeft;
+}
+
+// A visual move by `count` positions from the text's `character` at a cut, as Pango makes
+// it in the whole paragraph (-1 where the excerpt cannot tell, or the move leaves it).
+static int VisualMove(const BoxBody *body, GtkTextView *view, int at, int character, int count)
+{
+    Excerpt excerpt;
+    if (!ExcerptAt(body, view, at, character, &excerpt)) return -1;
+    const bool strong = MovesStrongCursor(view, excerpt.rightToLeft);
+    int index = excerpt.index, trailing = 0;
     for (int steps = ABS(count); steps > 0; --steps)
     {
-        pango_layout_move_cursor_visually(layout, strong, index, trailing, count > 0 ? 1 : -1,
-                                          &index, &trailing);
-        if (index < 0 || index >= end - start) return -1;
+        pango_layout_move_cursor_visually(excerpt.layout, strong, index, trailing,
+                                          count > 0 ? 1 : -1, &index, &trailing);
+        if (index < 0 || index >= excerpt.length) return -1;
     }
-    const char *moved = g_utf8_offset_to_pointer(body->text + start + index, trailing);
-    return from + static_cast<int>(g_utf8_pointer_to_offset(body->text + start, moved));
+    return excerpt.TextOffset(body, index, trailing);
+}
+
+// A move by `count` display lines from the text's `character` next to a cut, as GTK makes
+// it in the whole paragraph: to the strong cursor's x on the line `count` lines on, where a
+// line on either side of the move is the cut's (-1 where the excerpt cannot tell).
+static int LineMove(const BoxBody *body, GtkTextView *view, int at, int character, int count)
+{
+    Excerpt excerpt;
+    if (!ExcerptAt(body, view, at, character, &excerpt)) return -1;
+    int line = 0, x = 0;
+    pango_layout_index_to_line_x(excerpt.layout, excerpt.index, FALSE, &line, &x);
+    int cutLine = 0;
+    pango_layout_index_to_line_x(excerpt.layout, excerpt.cutIndex, FALSE, &cutLine, &x);
+    const int target = line + count;
+    if (target < 0 || target >= pango_layout_get_line_count(excerpt.layout) ||
+        (line != cutLine && line != cutLine - 1 && target != cutLine && target != cutLine - 1))
+        return -1;
+    PangoRectangle strong;
+    pango_layout_get_cursor_pos(excerpt.layout, excerpt.index, &strong, nullptr);
+    PangoLayoutIter *lines = pango_layout_get_iter(excerpt.layout);
+    for (int i = 0; i < target; ++i)
+        pango_layout_iter_next_line(lines);
+    PangoRectangle extent;
+    pango_layout_iter_get_line_extents(lines, nullptr, &extent);
+    PangoLayoutLine *targetLine = pango_layout_iter_get_line_readonly(lines);
+    int index = 0, trailing = 0;
+    pango_layout_line_x_to_index(targetLine, strong.x - extent.x, &index, &trailing);
+    pango_layout_iter_free(lines);
+    return excerpt.TextOffset(body, index, trailing);
 }
 
 // The caret `at` where GTK's move left it, as the view without cuts would have it: a cut
@@ -180,6 +257,19 @@ static bool MendCaret(const BoxBody *body, GtkTextView *view, GtkTextIter *at, G
         }
         return moved;
     }
+    case GTK_MOVEMENT_DISPLAY_LINES:
+        for (const bool after : {true, false})
+        {
+            const int moved = LineMove(body, view, CutNear(body, before, after), before, count);
+            if (moved >= 0)
+            {
+                gtk_text_iter_set_offset(at, BufferOffsetOf(body, moved));
+                return true;
+            }
+        }
+        if (!inside) return false;
+        gtk_text_iter_set_offset(at, cutStart + kCutCharacters);
+        return true;
     case GTK_MOVEMENT_DISPLAY_LINE_ENDS:
         if (!inside) return false;
         gtk_text_iter_set_offset(at, forward ? cutStart : cutStart + kCutCharacters);
