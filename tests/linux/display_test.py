@@ -153,6 +153,7 @@ LINES_100000 = "\n".join(numbered_lines(100_000))  # 1.1 MB: given as words, "li
 MIXED_LOG = "\n".join(f"{number:05d} copied /srv/data/file{number}.txt ok" for number in range(1000))
 LATE_TABS = MIXED_LOG + "\n" + "\t" * 30 + "end of the tabs\n" + MIXED_LOG[:5000]
 LATE_RUN = MIXED_LOG + "\n" + "0123456789" * 300 + "\n" + MIXED_LOG[:5000]
+LATE_EMOJI = MIXED_LOG + "\n" + EMOJI_RUN + "\n" + MIXED_LOG[:5000]  # one cluster, 80 emoji
 # One paragraph the view shows in four parts (cut after the blank before characters
 # 4,095, 8,190 and 12,285): one sentence of words.
 CUT_PARAGRAPH = "word " * 3000 + "end."
@@ -323,6 +324,21 @@ class Fitted(Shown):
         # Without any font Pango may measure a label millions of pixels tall: the box
         # stays inside the screen, scrolling, but its OK may be off it.
         return self.fonts
+
+
+@dataclass(frozen=True)
+class PlannedOnce(Fitted):
+    """Fitted, and its window as large when it is placed, with all of the text in, as when
+    it first showed: planned for the whole text, it does not grow once the rest is in."""
+    first: dict = field(default_factory=dict)
+
+    def before_reading(self, window, box):
+        self.first["size"] = geometry_of(window)[2:]
+
+    def check_size(self, width, height):
+        first_width, first_height = self.first["size"]
+        if abs(width - first_width) > 2 or abs(height - first_height) > 2:
+            fail(f"the window showed {first_width}x{first_height} and grew to {width}x{height}")
 
 
 @dataclass(frozen=True)
@@ -815,6 +831,9 @@ LATE = {
                                        breaks="unread", screen=(800, 600)),
     "late_unbroken_run_on_800x600": Fitted([LATE_RUN.encode() + b", Run"], b" Run", LATE_RUN,
                                            breaks="unread", screen=(800, 600)),
+    # An emoji chain joined by zero-width joiners is one cluster no line breaks.
+    "late_emoji_chain_planned_at_once": PlannedOnce([LATE_EMOJI.encode() + b", Emoji"],
+                                                    b" Emoji", LATE_EMOJI, breaks="unread"),
 }
 
 # A long paragraph read over AT-SPI as the text stands, across the view's cuts.

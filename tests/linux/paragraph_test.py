@@ -5,16 +5,18 @@ and no cut may show. Every line but the last is full (the next line's first word
 character where the line wraps at characters, would not have fitted after it), every
 line starts at the paragraph's own edge (left in Latin and Japanese, right in Arabic and
 Hebrew), and End on a line puts the caret on that line, never on the next one's start.
-With TELLBOX_SHOTS set to a folder, a screenshot of the box (xwd, then PNG) is saved
-there."""
+The same rows run on Weston (in a window on an Xvfb of its own, whose keyboard it takes),
+named with _wayland. With TELLBOX_SHOTS set to a folder, a screenshot of the box (xwd, then
+PNG; on Weston, of Weston's window) is saved there."""
 import os
 import subprocess
 import sys
 from dataclasses import dataclass
 
+import desktops_test
 from desktop import (Accessible, Processes, body_of, fail, read_until,
                      run_driver, run_tool, start_x_desktop, use_desktop, wait_for,
-                     wait_for_window)
+                     wait_for_window, wait_until_active)
 
 SCRIPTS = {
     "latin": ("Lorem ipsum dolor sit amet consectetur adipiscing elit. ", False),
@@ -32,6 +34,7 @@ CARET_TIMEOUT = 5.0  # seconds at most for the box to move its caret on a key
 class Paragraph:
     script: str
     size: int
+    wayland: bool = False  # on Weston instead of an Xvfb
 
     def text(self):
         phrase, _ = SCRIPTS[self.script]
@@ -52,8 +55,8 @@ class Paragraph:
         return args
 
 
-CASES = {f"{script}_{size}": Paragraph(script, bytes_)
-         for script in SCRIPTS for size, bytes_ in SIZES.items()}
+CASES = {f"{script}_{size}{'_wayland' if wayland else ''}": Paragraph(script, bytes_, wayland)
+         for wayland in (False, True) for script in SCRIPTS for size, bytes_ in SIZES.items()}
 
 
 def check_lines(box, body, case):
@@ -107,11 +110,17 @@ def check_lines(box, body, case):
     return lines
 
 
+def focus(window):
+    """The box's window focused (on X11; on Weston it has the keyboard once active)."""
+    if window is not None:
+        run_tool("xdotool", "windowfocus", "--sync", window)
+
+
 def check_end_key(box, body, window, lines):
     """End on lines across the paragraph keeps the caret on the line: at its last
     character (before the blank that ends it), where GTK's view puts it."""
     read = box.atspi.Text
-    run_tool("xdotool", "windowfocus", "--sync", window)
+    focus(window)
     run_tool("xdotool", "key", "Tab")  # into the text
     wait_for("the text to have the focus", lambda: read.get_caret_offset(body) == 0)
     step = max(1, len(lines) // 40)
@@ -130,20 +139,26 @@ def check_end_key(box, body, window, lines):
 
 
 def screenshot(window, path):
-    run_tool("xwd", "-silent", "-id", window, "-out", path + ".xwd")
+    run_tool("xwd", "-silent", *(("-id", window) if window else ("-root",)), "-out",
+             path + ".xwd")
     subprocess.run(["convert", path + ".xwd", path], check=True)
     os.unlink(path + ".xwd")
 
 
 def run_case(case, options, scratch):
     with Processes() as processes:
-        env = start_x_desktop(processes, scratch, 1024, 768)
-        use_desktop(env)
+        if case.wayland:
+            env = desktops_test.start_nested_weston(processes, scratch)
+        else:
+            env = start_x_desktop(processes, scratch, 1024, 768)
+            use_desktop(env)
         tellbox = processes.start([options.program, *case.args()], env=env,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        window, _ = wait_for_window(tellbox, "tellbox")
+        window = None if case.wayland else wait_for_window(tellbox, "tellbox")[0]
         box = Accessible(tellbox.pid)
         body = body_of(box)
+        if case.wayland:
+            wait_until_active(box)
         read = box.atspi.Text
         text = case.text()
         wait_for("the whole text in the view", lambda: read.get_character_count(body) == len(text))
@@ -166,8 +181,10 @@ def run_case(case, options, scratch):
                 wait_for("the caret's line on screen",
                          lambda o=offset: read.get_character_extents(
                              body, o, box.atspi.CoordType.SCREEN).y >= 0)
-                screenshot(window, os.path.join(shots, f"{case.script}_{case.size}_{at}.png"))
-        run_tool("xdotool", "windowfocus", "--sync", window)
+                where = "_wayland" if case.wayland else ""
+                screenshot(window,
+                           os.path.join(shots, f"{case.script}_{case.size}{where}_{at}.png"))
+        focus(window)
         run_tool("xdotool", "key", "Return")
         if tellbox.wait(timeout=10) != 0:
             fail(f"the box ended with status {tellbox.returncode}")

@@ -157,6 +157,9 @@ const Script kScripts[] = {
     {"Arabic", Repeated("مرحبا بالعالم هذا نص عربي ", kLong), true, true},
     {"Hebrew", Repeated("שלום עולם טקסט ", kLong), true, true},
     {"LatinThenHebrew", "Start " + Repeated("שלום עולם טקסט ", kLong), true, false},
+    // Words of the other direction inside a paragraph, on the lines around each cut.
+    {"LatinWithHebrewWords", Repeated("Lorem ipsum שלום עולם dolor sit amet ", kLong), true, false},
+    {"ArabicWithLatinWords", Repeated("مرحبا بالعالم hello world هذا نص عربي ", kLong), true, true},
     {"Thai", Repeated("สวัสดีชาวโลกภาษาไทยไม่มีช่องว่างระหว่างคำ ดีกิน", kLong)},
     {"Lao", Repeated("ສະບາຍດີຊາວໂລກພາສາລາວບໍ່ມີຍະຫວ່າງ", kLong)},
     {"Khmer", Repeated("សួស្តីពិភពលោកភាសាខ្មែរគ្មានចន្លោះ", kLong)},
@@ -251,20 +254,6 @@ TEST_P(CutsTest, KeysMoveAsInTheWholeText)
                 {
                     const auto whole = Moved(views, false, from, move, extend);
                     const auto cutOnes = Moved(views, true, from, move, extend);
-                    if (GetParam().rightToLeftLines && move.step == GTK_MOVEMENT_VISUAL_POSITIONS &&
-                        move.count > 0 && from == cut)
-                    {
-                        // Right from a right-to-left line's start: GTK's own view does not
-                        // move in Hebrew and goes to the start of the line before in Arabic;
-                        // the box goes on to the line before's last character, as Left then
-                        // comes back.
-                        EXPECT_EQ(cutOnes.first, cut - 1) << move.name << " from " << from;
-                        continue;
-                    }
-                    if (GetParam().rightToLeftLines && !GetParam().rightToLeft &&
-                        (move.step == GTK_MOVEMENT_DISPLAY_LINES ||
-                         move.step == GTK_MOVEMENT_VISUAL_POSITIONS))
-                        continue; // left open: right-to-left words in a left-to-right paragraph
                     EXPECT_EQ(cutOnes, whole) << move.name << (extend ? " with Shift" : "")
                                               << " from " << from << " (cut at " << cut << ")";
                     ++checked;

@@ -2,6 +2,7 @@
 #include "box_access.h"
 
 #include "box_body.h"
+#include "box_view.h"
 
 #include <gtk/gtk-a11y.h>
 
@@ -78,15 +79,6 @@ void NameInformationIcon(GtkWidget *icon)
     if (icon != nullptr) atk_object_set_name(gtk_widget_get_accessible(icon), kInformationName);
 }
 
-void BrowseWithCaret(GtkTextView *view)
-{
-    gtk_text_view_set_cursor_visible(view, TRUE);
-    GtkTextBuffer *buffer = gtk_text_view_get_buffer(view);
-    GtkTextIter start;
-    gtk_text_buffer_get_start_iter(buffer, &start);
-    gtk_text_buffer_place_cursor(buffer, &start);
-}
-
 // The text view's accessible object, GTK's own with its text read through the body's
 // cuts (box_body.h): every offset in and out is mapped between the text and the buffer.
 
@@ -138,47 +130,13 @@ static gchar *TextBetween(AtkText *text, gint start, gint end)
                        end < 0 || end > count ? count : end);
 }
 
-// The text around `offset` (about `reach` characters either way, within what is in the
-// buffer) in a buffer of its own, uncut, as GTK's view of the whole text holds it.
-struct Uncut
-{
-    GtkTextBuffer *buffer;
-    int from; // the text's offset of the buffer's start
-    int to;   // and of its end
-    int count;
-
-    static const int kMargin = 64; // characters of context a unit's edge needs
-
-    Uncut(const BoxBody *body, int offset, int reach)
-        : buffer(gtk_text_buffer_new(nullptr)), from(MAX(0, offset - reach)),
-          to(static_cast<int>(MIN(static_cast<gint64>(body->shownCharacters),
-                                  static_cast<gint64>(offset) + reach))),
-          count(body->shownCharacters)
-    {
-        const int start = ByteOffsetOf(body, from), end = ByteOffsetOf(body, to);
-        gtk_text_buffer_set_text(buffer, body->text + start, end - start);
-    }
-    ~Uncut() { g_object_unref(buffer); }
-    Uncut(const Uncut &) = delete;
-    Uncut &operator=(const Uncut &) = delete;
-
-    // Whether a unit or caret found here is the whole text's: it touches no edge of the
-    // part held but the text's own.
-    bool Holds(int start, int end) const
-    {
-        return (start > from + kMargin || from == 0) && (end < to - kMargin || to == count);
-    }
-};
-
-static const int kFirstReach = 1024; // characters either way, four times more at each try
-
 // A word or sentence as GTK's view of the uncut text finds it (text offsets in and out).
 static gchar *UncutUnit(const BoxBody *body, gint offset, AtkTextBoundary boundary, int side,
                         gint *start, gint *end)
 {
-    for (gint64 reach = kFirstReach;; reach *= 4)
+    for (gint64 reach = kUncutFirstReach;; reach *= 4)
     {
-        Uncut uncut(body, offset, static_cast<int>(MIN(reach, static_cast<gint64>(G_MAXINT))));
+        UncutText uncut(body, offset, static_cast<int>(MIN(reach, static_cast<gint64>(G_MAXINT))));
         GtkWidget *view = gtk_text_view_new_with_buffer(uncut.buffer);
         g_object_ref_sink(view);
         AtkText *text = ATK_TEXT(gtk_widget_get_accessible(view));
@@ -297,6 +255,14 @@ static void CharacterExtents(AtkText *text, gint offset, gint *x, gint *y, gint 
                              gint *height, AtkCoordType coords)
 {
     parentText->get_character_extents(text, ToBuffer(text, offset), x, y, width, height, coords);
+    // Pango draws the blank that ends a wrapped line with no width, at its own start (GTK
+    // gives a right-to-left character's width as negative, from its right edge); a blank
+    // before a cut ends a paragraph of the view, where Pango keeps its width.
+    const BoxBody *body = BodyOf(text);
+    if (body == nullptr || offset < 0 || offset == G_MAXINT || CutAt(body, offset + 1) < 0 ||
+        !g_unichar_isspace(CharacterAt(text, offset)))
+        return;
+    *width = 0;
 }
 
 static gchar *Selection(AtkText *text, gint number, gint *start, gint *end)
@@ -394,13 +360,6 @@ static ToldCaret *ToldCaretOf(AtkObject *accessible)
     return told;
 }
 
-static int MarkOffset(GtkTextBuffer *buffer, GtkTextMark *mark)
-{
-    GtkTextIter at;
-    gtk_text_buffer_get_iter_at_mark(buffer, &at, mark);
-    return gtk_text_iter_get_offset(&at);
-}
-
 // As GTK tells caret moves and selection changes, in the text's offsets.
 static void TellCaret(AtkObject *accessible, GtkTextBuffer *buffer)
 {
@@ -431,17 +390,19 @@ static void OnInserted(GtkTextBuffer *buffer, GtkTextIter *end, gchar *inserted,
     TellCaret(accessible, buffer);
 }
 
-static const char kMovingCaret[] = "tellbox-moving-caret";
-
 static void OnMarkSet(GtkTextBuffer *buffer, GtkTextIter *, GtkTextMark *mark, gpointer data)
 {
     AtkObject *accessible = static_cast<AtkObject *>(data);
     GtkWidget *view = gtk_accessible_get_widget(GTK_ACCESSIBLE(accessible));
-    if (view != nullptr && g_object_get_data(G_OBJECT(view), kMovingCaret) != nullptr)
-        return; // told once the move is done
+    if (view != nullptr && CaretIsMoving(GTK_TEXT_VIEW(view))) return; // told once the move is done
     if (mark == gtk_text_buffer_get_insert(buffer) ||
         mark == gtk_text_buffer_get_selection_bound(buffer))
         TellCaret(accessible, buffer);
+}
+
+void TellCaretOf(GtkTextView *view)
+{
+    TellCaret(gtk_widget_get_accessible(GTK_WIDGET(view)), gtk_text_view_get_buffer(view));
 }
 
 static GtkTextBuffer *BufferOf(GtkAccessible *accessible)
@@ -505,270 +466,10 @@ static GType ReadableViewType()
     return type;
 }
 
-static const char kCaretBefore[] = "tellbox-caret-before";
-
-static void BeforeCaretMoves(GtkTextView *view, GtkMovementStep, gint, gboolean, gpointer data)
-{
-    g_object_set_data(G_OBJECT(view), kMovingCaret, GINT_TO_POINTER(1));
-    const BoxBody *body = static_cast<const BoxBody *>(data);
-    if (body->cuts == nullptr) return;
-    GtkTextBuffer *buffer = gtk_text_view_get_buffer(view);
-    const int before = TextOffsetOf(body, MarkOffset(buffer, gtk_text_buffer_get_insert(buffer)));
-    g_object_set_data(G_OBJECT(view), kCaretBefore, GINT_TO_POINTER(before + 1));
-}
-
-// The buffer offset of cut's first character (its line feed), or -1 where the text's
-// `character` is no cut.
-static int CutStart(const BoxBody *body, int character)
-{
-    return CutAt(body, character) < 0 ? -1 : BufferOffsetOf(body, character) - kCutCharacters;
-}
-
-// Whether the view lays out the paragraph holding the text's `character` right to left:
-// its buffer line's first letter of a strong direction (a cut's mark, after a cut).
-static bool RightToLeftLine(const BoxBody *body, GtkTextBuffer *buffer, int character)
-{
-    GtkTextIter at;
-    gtk_text_buffer_get_iter_at_offset(buffer, &at, BufferOffsetOf(body, character));
-    gtk_text_iter_set_line_offset(&at, 0);
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    for (; !gtk_text_iter_ends_line(&at); gtk_text_iter_forward_char(&at))
-        switch (pango_unichar_direction(gtk_text_iter_get_char(&at)))
-        {
-        case PANGO_DIRECTION_RTL:
-            return true;
-        case PANGO_DIRECTION_LTR:
-            return false;
-        default:
-            break;
-        }
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    return false;
-}
-
-// A visual move by `count` positions from the text's `character` at a cut, as Pango makes
-// it in the whole paragraph: in a layout of the lines on both sides of the cut, uncut, as
-// the view lays them out (-1 where they come out otherwise, or the move leaves them).
-static int VisualMove(const BoxBody *body, GtkTextView *view, int at, int character, int count)
-{
-    GtkTextBuffer *buffer = gtk_text_view_get_buffer(view);
-    const int cut = at < 0 ? -1 : CutStart(body, at);
-    if (cut < 0) return -1;
-    GtkTextIter first, last;
-    gtk_text_buffer_get_iter_at_offset(buffer, &first, cut);
-    // A line more on either side: Pango moves otherwise off a layout's first and last lines.
-    gtk_text_view_backward_display_line_start(view, &first);
-    gtk_text_view_backward_display_line(view, &first);
-    gtk_text_buffer_get_iter_at_offset(buffer, &last, cut + kCutCharacters);
-    for (int lines = 0; lines < 2; ++lines)
-        if (!gtk_text_view_forward_display_line(view, &last))
-            gtk_text_buffer_get_end_iter(buffer, &last);
-    const int from = TextOffsetOf(body, gtk_text_iter_get_offset(&first));
-    const int to = TextOffsetOf(body, gtk_text_iter_get_offset(&last));
-    const int start = ByteOffsetOf(body, from), end = ByteOffsetOf(body, to);
-    // Where no letter is right-to-left, GTK's own move is the whole text's.
-    bool bidi = false;
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    for (const char *c = body->text + start; c < body->text + end && !bidi; c = g_utf8_next_char(c))
-        bidi = pango_unichar_direction(g_utf8_get_char(c)) == PANGO_DIRECTION_RTL;
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    if (!bidi) return -1;
-    PangoContext *context = gtk_widget_create_pango_context(GTK_WIDGET(view));
-    const bool rightToLeft = RightToLeftLine(body, buffer, character);
-    pango_context_set_base_dir(context, rightToLeft ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR);
-    g_autoptr(PangoLayout) layout = pango_layout_new(context);
-    g_object_unref(context);
-    pango_layout_set_auto_dir(layout, FALSE);
-    pango_layout_set_text(layout, body->text + start, end - start);
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    GdkWindow *window = gtk_text_view_get_window(view, GTK_TEXT_WINDOW_TEXT);
-    const int width = gdk_window_get_width(window) - 1 - gtk_text_view_get_left_margin(view) -
-                      gtk_text_view_get_right_margin(view);
-    pango_layout_set_width(layout, width * PANGO_SCALE);
-    // The lines must be the view's: one of them starting at the cut.
-    const int cutByte = ByteOffsetOf(body, at) - start;
-    bool cutStarts = false;
-    for (PangoLayoutIter *line = pango_layout_get_iter(layout); line != nullptr;)
-    {
-        cutStarts = cutStarts || pango_layout_iter_get_index(line) == cutByte;
-        if (!pango_layout_iter_next_line(line))
-        {
-            pango_layout_iter_free(line);
-            line = nullptr;
-        }
-    }
-    if (character < from || character >= to || !cutStarts ||
-        gtk_text_iter_get_line(&first) == gtk_text_iter_get_line(&last))
-        return -1;
-    // GTK moves the strong cursor where the keyboard's direction is the line's, or the
-    // cursor is split; the weak one otherwise.
-    gboolean split = FALSE;
-    g_object_get(gtk_widget_get_settings(GTK_WIDGET(view)), "gtk-split-cursor", &split, nullptr);
-    const PangoDirection keys = gdk_keymap_get_direction(
-        gdk_keymap_get_for_display(gtk_widget_get_display(GTK_WIDGET(view))));
-    const bool strong = split || (keys == PANGO_DIRECTION_RTL) == rightToLeft;
-    int index = ByteOffsetOf(body, character) - start, trailing = 0;
-    for (int steps = ABS(count); steps > 0; --steps)
-    {
-        pango_layout_move_cursor_visually(layout, strong, index, trailing, count > 0 ? 1 : -1,
-                                          &index, &trailing);
-        if (index < 0 || index >= end - start) return -1;
-    }
-    const char *moved = g_utf8_offset_to_pointer(body->text + start + index, trailing);
-    return from + static_cast<int>(g_utf8_pointer_to_offset(body->text + start, moved));
-}
-
-// The caret `at` where GTK's move left it, as the view without cuts would have it: a cut
-// shows nowhere (its characters are the text's one offset, at the start of the line after
-// it), so that a move left inside a cut goes on to where the same move ends in the
-// whole text:
-// - by characters (logical or visual) and words, one step on across the cut where the
-//   move did not yet leave its offset, by cursor positions (clusters kept whole) and, by
-//   words, to the next word's edge where the text has none at the cut;
-// - End on a line that the cut ends, on the line's last character, as on any wrapped line;
-// - by paragraphs, on to the text's own paragraph start or end;
-// - any other move, at the start of the line after the cut.
-static bool MendCaret(const BoxBody *body, GtkTextView *view, GtkTextIter *at, GtkMovementStep step,
-                      int count, int before)
-{
-    GtkTextBuffer *buffer = gtk_text_view_get_buffer(view);
-    const int offset = gtk_text_iter_get_offset(at), character = TextOffsetOf(body, offset);
-    int cutStart = CutStart(body, character);
-    const bool inside = cutStart >= 0 && offset >= cutStart && offset < cutStart + kCutCharacters;
-    const bool forward = count > 0;
-    switch (step)
-    {
-    case GTK_MOVEMENT_PARAGRAPHS:
-    case GTK_MOVEMENT_PARAGRAPH_ENDS: {
-        if (cutStart < 0) return false;
-        // The buffer's lines between cuts are one paragraph of the text.
-        bool moved = false;
-        while (cutStart >= 0)
-        {
-            if (forward)
-            {
-                if (offset != cutStart && !moved) break;
-                gtk_text_iter_set_offset(at, cutStart + kCutCharacters);
-                gtk_text_iter_forward_to_line_end(at);
-            }
-            else
-            {
-                if (!inside && offset != cutStart + kCutCharacters && !moved) break;
-                gtk_text_iter_set_offset(at, cutStart);
-                gtk_text_iter_set_line_offset(at, 0);
-            }
-            moved = true;
-            const int now = gtk_text_iter_get_offset(at);
-            cutStart = CutStart(body, TextOffsetOf(body, now));
-            if (cutStart >= 0 && now != (forward ? cutStart : cutStart + 1)) break;
-        }
-        return moved;
-    }
-    case GTK_MOVEMENT_DISPLAY_LINE_ENDS:
-        if (!inside) return false;
-        gtk_text_iter_set_offset(at, forward ? cutStart : cutStart + kCutCharacters);
-        if (forward) gtk_text_iter_backward_char(at);
-        return true;
-    case GTK_MOVEMENT_LOGICAL_POSITIONS:
-    case GTK_MOVEMENT_VISUAL_POSITIONS:
-    case GTK_MOVEMENT_WORDS: {
-        const bool words = step == GTK_MOVEMENT_WORDS;
-        const bool visual = step != GTK_MOVEMENT_LOGICAL_POSITIONS;
-        if (!words && visual)
-            for (const bool after : {true, false})
-            {
-                const int moved =
-                    VisualMove(body, view, CutNear(body, before, after), before, count);
-                if (moved >= 0)
-                {
-                    gtk_text_iter_set_offset(at, BufferOffsetOf(body, moved));
-                    return true;
-                }
-            }
-        if (!words && CutAt(body, before) < 0)
-        {
-            // Into the cut from elsewhere: at the start of the line after it.
-            if (!inside) return false;
-            gtk_text_iter_set_offset(at, cutStart + kCutCharacters);
-            return true;
-        }
-        // Visual moves, and moves by words (GTK's are visual too), go the other way in a
-        // right-to-left paragraph.
-        // (By characters, as the letter at the caret goes: a right-to-left word in a
-        // left-to-right paragraph.)
-        bool rightToLeft = RightToLeftLine(body, buffer, before);
-        if (!words)
-        {
-            GtkTextIter letter;
-            gtk_text_buffer_get_iter_at_offset(buffer, &letter, BufferOffsetOf(body, before));
-            G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-            const PangoDirection direction =
-                pango_unichar_direction(gtk_text_iter_get_char(&letter));
-            G_GNUC_END_IGNORE_DEPRECATIONS
-            if (direction == PANGO_DIRECTION_RTL || direction == PANGO_DIRECTION_LTR)
-                rightToLeft = direction == PANGO_DIRECTION_RTL;
-        }
-        const bool ahead = visual && rightToLeft ? !forward : forward;
-
-        // The move from where it began in the text, made in the text uncut.
-        int target = before;
-        for (gint64 reach = kFirstReach;; reach *= 4)
-        {
-            Uncut uncut(body, before, static_cast<int>(MIN(reach, static_cast<gint64>(G_MAXINT))));
-            GtkTextIter from;
-            gtk_text_buffer_get_iter_at_offset(uncut.buffer, &from, before - uncut.from);
-            const int steps = ABS(count);
-            if (words && ahead)
-            {
-                if (!gtk_text_iter_forward_visible_word_ends(&from, steps))
-                    gtk_text_iter_forward_to_line_end(&from);
-            }
-            else if (words)
-                gtk_text_iter_backward_visible_word_starts(&from, steps);
-            else if (ahead)
-                gtk_text_iter_forward_visible_cursor_positions(&from, steps);
-            else
-                gtk_text_iter_backward_visible_cursor_positions(&from, steps);
-            target = gtk_text_iter_get_offset(&from) + uncut.from;
-            if (uncut.Holds(target, target) || reach >= uncut.count) break;
-        }
-        gtk_text_iter_set_offset(at, BufferOffsetOf(body, target));
-        return true;
-    }
-    default:
-        if (!inside) return false;
-        gtk_text_iter_set_offset(at, cutStart + kCutCharacters);
-        return true;
-    }
-}
-
-static void AfterCaretMoved(GtkTextView *view, GtkMovementStep step, gint count, gboolean extend,
-                            gpointer data)
-{
-    g_object_set_data(G_OBJECT(view), kMovingCaret, nullptr);
-    const BoxBody *body = static_cast<const BoxBody *>(data);
-    if (body->cuts == nullptr) return;
-    const int before = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(view), kCaretBefore)) - 1;
-    GtkTextBuffer *buffer = gtk_text_view_get_buffer(view);
-    GtkTextMark *insert = gtk_text_buffer_get_insert(buffer);
-    GtkTextIter at;
-    gtk_text_buffer_get_iter_at_mark(buffer, &at, insert);
-    if (count != 0 && MendCaret(body, view, &at, step, count, before))
-    {
-        if (extend)
-            gtk_text_buffer_move_mark(buffer, insert, &at);
-        else
-            gtk_text_buffer_place_cursor(buffer, &at);
-        gtk_text_view_scroll_mark_onscreen(view, insert);
-    }
-    TellCaret(gtk_widget_get_accessible(GTK_WIDGET(view)), buffer);
-}
-
 GtkWidget *NewReadableTextView(BoxBody *body)
 {
     GtkWidget *view = GTK_WIDGET(g_object_new(ReadableViewType(), "buffer", body->buffer, nullptr));
     g_object_set_qdata(G_OBJECT(view), BodyQuark(), body);
-    g_signal_connect(view, "move-cursor", G_CALLBACK(BeforeCaretMoves), body);
-    g_signal_connect_after(view, "move-cursor", G_CALLBACK(AfterCaretMoved), body);
+    FollowCaretAcrossCuts(GTK_TEXT_VIEW(view), body);
     return view;
 }

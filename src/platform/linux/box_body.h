@@ -1,18 +1,8 @@
 // The box's text as its view shows it: in pieces, each a paragraph of the view, so
 // that no layout Pango does for the box (which it cannot interrupt) is long; the
 // leading part goes in before the box opens, the rest after, a bounded part per turn
-// of the main loop, so that keys are answered at once whatever the text.
-//
-// A piece is a paragraph of the text with its line break (\n, \r or \r\n, never cut),
-// or, of a paragraph longer than kPieceBytes (a run of blanks counting eight bytes
-// for each blank after the first), or whose explicit bidi controls (embeddings,
-// overrides, isolates) would hold more than kDeepestBidi levels open at once, a part
-// of it ending where a line may
-// break (after a blank, between ideographs: Unicode's line-break opportunities), else
-// between two characters shown apart, else between two characters; where a line may
-// break is decided with kBreakContextBytes of the paragraph on either side, so that a
-// cut lands where the whole text may break (Thai, Lao, Khmer and Myanmar words are found
-// by dictionary).
+// of the main loop, so that keys are answered at once whatever the text. The pieces
+// and where they end are box_pieces.h's.
 //
 // Pieces cut only for their length join in the view into one paragraph again, and the
 // view's paragraph is cut where the view itself starts a new line in it (once the view
@@ -25,88 +15,11 @@
 // accessible object, box_access.h, reads the text's own offsets). Only the cuts for
 // bidi levels and long clusters (texts no one writes), and where a long run starts
 // wrapping at characters, end a line of their own.
-// A piece with a run of more than kLongestWordBytes that no line may break wraps at
-// characters: wrapping it at words would make Pango look for a word break through the
-// whole run at every line.
 #pragma once
 
+#include "box_pieces.h"
+
 #include <gtk/gtk.h>
-
-#include <string>
-
-inline constexpr int kPieceBytes = 4096;         // at most, of a piece without its line break
-inline constexpr int kLongestWordBytes = 512;    // runs up to this long wrap at words
-inline constexpr int kLongestClusterBytes = 256; // a longer cluster is cut (marks on one letter)
-inline constexpr int kLeadingBytes = 16 * 1024;  // about this much goes in before the box opens
-inline constexpr int kAppendBytes = 32 * 1024;   // of the rest, about this much a turn
-inline constexpr int kBreakContextBytes = 512;   // seen on either side of a cut
-inline constexpr int kDeepestBidi = 60;          // levels a piece's bidi controls hold open
-
-struct BodyPiece
-{
-    int start;
-    int end;
-    bool wrapsAtCharacters;
-    bool hiddenBreak;   // a part of a paragraph: the view's paragraph ends after it with a cut
-    bool joins = false; // cut for its length only: joins the next piece where both wrap alike
-    bool breaksInside = true; // holds a place where a line may break
-};
-
-// The piece that starts at text[start] (a piece's start: 0, or where one ended), of
-// text[0, length).
-BodyPiece PieceAt(const char *text, int length, int start);
-
-// How many of text's leading bytes hold no more than kDeepestBidi levels open with their
-// explicit bidi controls: all of them, or up to the control that would open one more.
-// For a line laid out whole (a title).
-int BidiSafeLength(const char *text, int length);
-
-// How many of text's leading bytes go in before the box opens, and are measured: all
-// of a text of up to kLeadingBytes, else whole pieces up to about that many.
-int LeadingLength(const char *text, int length);
-
-// text[0, length)'s pieces (length a piece's end) for measuring, in two strings: those
-// that wrap at words and those that wrap at characters, each in the order of the text,
-// each piece ending in a line break where the view ends its line.
-struct MeasuredParts
-{
-    std::string wrapAtWords;
-    std::string wrapAtCharacters;
-};
-MeasuredParts SplitForMeasuring(const char *text, int length);
-
-// The piece at text[start] (any character's start) added to parts as a paragraph of its own.
-void AddPieceForMeasuring(MeasuredParts *parts, const char *text, int length, int start);
-
-// How wide characters are, roughly, for finding a text's widest lines without laying it
-// out: each ASCII character's own advance, and any other character's (a wide one, from
-// U+1100 on where the wide scripts begin, twice that); a tab goes on to the next
-// multiple of eight blanks. In any unit: pixels, or 1 a character for columns.
-struct CharacterWidths
-{
-    int ascii[128];
-    int other;
-};
-CharacterWidths ColumnWidths();
-
-// What the text beyond the measured part holds, found cheaply (bytes and widths only,
-// no layout), for the box's plan: where its widest lines begin (its few widest lines,
-// and its few widest runs of blanks, which never wrap), each to be measured as the
-// piece there; and how many lines it holds at least, with the width of each while
-// there are at most kSurveyedLines of them.
-inline constexpr int kWidestLines = 6;
-inline constexpr int kSurveyedLines = 1024;
-struct RestSurvey
-{
-    int widest[2 * kWidestLines]; // piece starts, in the order of the text
-    int widestCount;
-    int lines;      // line breaks in the rest, plus one
-    GArray *widths; // of int, of each line; null with more than kSurveyedLines
-};
-// (GArrays, not std::vector: a vector's copies would be inline, unfortified memcpy and
-// memmove.)
-RestSurvey SurveyRest(const char *text, int from, int length, const CharacterWidths &widths);
-void FreeRestSurvey(RestSurvey *survey);
 
 // Where a piece of the text ends in the view with a cut (an invisible line feed and
 // direction mark): the text's bytes and characters before it.
@@ -181,3 +94,26 @@ void AppendRestLater(BoxBody *body);
 
 // No more of the text goes in (the box has ended).
 void StopAppending(BoxBody *body);
+
+// The text around the text's offset `offset` (about `reach` characters either way, within
+// what is in the buffer) in a buffer of its own, uncut, as GTK's view of the whole text
+// holds it: for finding a unit or a caret move as the whole text has it.
+inline constexpr int kUncutFirstReach = 1024; // characters either way, four times more a try
+struct UncutText
+{
+    GtkTextBuffer *buffer;
+    int from; // the text's offset of the buffer's start
+    int to;   // and of its end
+    int count;
+
+    static const int kMargin = 64; // characters of context a unit's edge needs
+
+    UncutText(const BoxBody *body, int offset, int reach);
+    ~UncutText();
+    UncutText(const UncutText &) = delete;
+    UncutText &operator=(const UncutText &) = delete;
+
+    // Whether a unit or caret found here is the whole text's: it touches no edge of the
+    // part held but the text's own.
+    bool Holds(int start, int end) const;
+};

@@ -12,7 +12,8 @@
 static const int kMeasuredPieceBytes = 1024;
 
 // Paragraphs that wrap at characters, as the widths of their clusters (in Pango units)
-// in one unwrapped layout: wrapped at any width, a line holds the clusters that fit, as
+// in one unwrapped layout, those a line cannot break between taken as one: wrapped at
+// any width, a line holds the clusters that fit, as
 // Pango fills it (laying out a long run wrapped at characters, Pango would shape what
 // is left of it again at every line).
 struct Runs
@@ -92,6 +93,45 @@ static PangoLayout *NewPartLayout(GtkWidget *view, const std::string &part, Pang
     return NewLayout(view, part.data(), length, wrap);
 }
 
+// A cluster Pango shapes, by the byte where it starts.
+struct ShapedCluster
+{
+    int index;
+    int width;
+};
+
+static gint ByIndex(gconstpointer a, gconstpointer b)
+{
+    return static_cast<const ShapedCluster *>(a)->index -
+           static_cast<const ShapedCluster *>(b)->index;
+}
+
+// A line's shaped clusters, in the order of the text, as the widths of the units a line
+// wrapped at characters may break between: Pango shapes each emoji of a chain joined by
+// zero-width joiners (one grapheme cluster) apart, but breaks a line only where its log
+// attributes say a character break is.
+static void AddLineUnits(Runs *runs, GArray *shaped, const char *text, const PangoLogAttr *attrs,
+                         int attrCount, int *byte, int *character)
+{
+    g_array_sort(shaped, ByIndex);
+    for (guint i = 0; i < shaped->len; ++i)
+    {
+        const ShapedCluster &cluster = g_array_index(shaped, ShapedCluster, i);
+        if (cluster.index > *byte)
+        {
+            *character +=
+                static_cast<int>(g_utf8_pointer_to_offset(text + *byte, text + cluster.index));
+            *byte = cluster.index;
+        }
+        const bool breaks = i == 0 || *character >= attrCount || attrs[*character].is_char_break;
+        if (breaks)
+            g_array_append_val(runs->clusters, cluster.width);
+        else if (runs->clusters->len > 0)
+            g_array_index(runs->clusters, int, runs->clusters->len - 1) += cluster.width;
+    }
+    g_array_set_size(shaped, 0);
+}
+
 static Runs RunsOf(GtkWidget *view, const std::string &part)
 {
     Runs runs = {nullptr, nullptr, 0};
@@ -99,6 +139,11 @@ static Runs RunsOf(GtkWidget *view, const std::string &part)
     if (layout == nullptr) return runs;
     runs.clusters = g_array_new(FALSE, FALSE, sizeof(int));
     runs.ends = g_array_new(FALSE, FALSE, sizeof(int));
+    const char *text = pango_layout_get_text(layout);
+    int attrCount = 0;
+    const PangoLogAttr *attrs = pango_layout_get_log_attrs_readonly(layout, &attrCount);
+    GArray *shaped = g_array_new(FALSE, FALSE, sizeof(ShapedCluster));
+    int byte = 0, character = 0;
     PangoLayoutIter *cluster = pango_layout_get_iter(layout);
     PangoLayoutLine *line = nullptr;
     bool first = true;
@@ -107,6 +152,7 @@ static Runs RunsOf(GtkWidget *view, const std::string &part)
         if (pango_layout_iter_get_line_readonly(cluster) != line)
         {
             line = pango_layout_iter_get_line_readonly(cluster);
+            AddLineUnits(&runs, shaped, text, attrs, attrCount, &byte, &character);
             const int end = static_cast<int>(runs.clusters->len);
             if (!first) g_array_append_val(runs.ends, end); // the previous paragraph's
             first = false;
@@ -116,9 +162,12 @@ static Runs RunsOf(GtkWidget *view, const std::string &part)
         }
         PangoRectangle extent;
         pango_layout_iter_get_cluster_extents(cluster, nullptr, &extent);
-        if (extent.width > 0) g_array_append_val(runs.clusters, extent.width);
+        const ShapedCluster shapedCluster = {pango_layout_iter_get_index(cluster), extent.width};
+        g_array_append_val(shaped, shapedCluster);
     } while (pango_layout_iter_next_cluster(cluster));
     pango_layout_iter_free(cluster);
+    AddLineUnits(&runs, shaped, text, attrs, attrCount, &byte, &character);
+    g_array_unref(shaped);
     const int end = static_cast<int>(runs.clusters->len);
     g_array_append_val(runs.ends, end);
     return runs;
