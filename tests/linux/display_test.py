@@ -332,7 +332,7 @@ class PlannedOnce(Fitted):
     it first showed: planned for the whole text, it does not grow once the rest is in."""
     first: dict = field(default_factory=dict)
 
-    def before_reading(self, window, box):
+    def before_reading(self, window, box, tellbox):
         self.first["size"] = geometry_of(window)[2:]
 
     def check_size(self, width, height):
