@@ -279,7 +279,7 @@ TEST(SurveyRest, FindsTheWidestLinesAndRunsOfBlanks)
                              Repeated("x", 20) + std::string(30, '\t') + "y\nlast";
     RestSurvey survey = SurveyRest(text.c_str(), 0, Size(text), ColumnWidths());
     EXPECT_EQ(survey.lines, 2003);
-    EXPECT_EQ(survey.widths, nullptr); // more lines than surveyed
+    EXPECT_TRUE(survey.widths.empty()); // more lines than surveyed
     const int longLine = Size(lines), tabs = Size(lines) + 47 + 20;
     const std::vector<int> widest(survey.widest, survey.widest + survey.widestCount);
     EXPECT_NE(std::find(widest.begin(), widest.end(), longLine), widest.end());
@@ -289,10 +289,8 @@ TEST(SurveyRest, FindsTheWidestLinesAndRunsOfBlanks)
 
     RestSurvey few = SurveyRest(text.c_str(), longLine, Size(text), ColumnWidths());
     EXPECT_EQ(few.lines, 3);
-    ASSERT_NE(few.widths, nullptr);
-    const int *widths = reinterpret_cast<const int *>(few.widths->data);
-    EXPECT_EQ(std::vector<int>(widths, widths + few.widths->len),
-              (std::vector<int>{46, 20 + 4 + 29 * 8 + 1, 4}));
+    ASSERT_FALSE(few.widths.empty());
+    EXPECT_EQ(few.widths, (std::vector<int>{46, 20 + 4 + 29 * 8 + 1, 4}));
     FreeRestSurvey(&few);
 }
 

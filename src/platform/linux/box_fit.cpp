@@ -258,9 +258,8 @@ static Size SizeOf(PangoLayout *layout, int width)
 static int RestHeight(const Measured &measured, int width)
 {
     const RestSurvey &rest = *measured.rest;
-    const int *widths =
-        rest.widths != nullptr ? reinterpret_cast<const int *>(rest.widths->data) : nullptr;
-    const int count = rest.widths != nullptr ? static_cast<int>(rest.widths->len) : 0;
+    const int *widths = rest.widths.empty() ? nullptr : rest.widths.data();
+    const int count = static_cast<int>(rest.widths.size());
     return HeightOfLines(widths, count, kSurveyScale, rest.lines, width, measured.lineHeight);
 }
 
@@ -358,7 +357,7 @@ BoxPlan PlanText(const BoxText *text, BoxMeasures *measures)
     // the scroll bar.
     measures->wholeText =
         text->measured == text->length ||
-        (text->rest.widths != nullptr &&
+        (!text->rest.widths.empty() &&
          RestHeight(found, measures->workArea.width) <= measures->workArea.height);
     return PlanBox(*measures, [&found](int width) { return MeasureAt(found, width); });
 }

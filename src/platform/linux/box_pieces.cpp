@@ -4,6 +4,9 @@
 
 #include <string.h>
 
+#include <algorithm>
+#include <vector>
+
 static const int kRepeatedBlankWeight = 8;
 
 static int CharacterStartAtOrBefore(const char *text, int offset)
@@ -324,7 +327,7 @@ struct Leaders
 
 RestSurvey SurveyRest(const char *text, int from, int length, const CharacterWidths &widths)
 {
-    RestSurvey survey = {{}, 0, 1, g_array_new(FALSE, FALSE, sizeof(int))};
+    RestSurvey survey = {{}, 0, 1, {}};
     Leaders longest, blankest;
     int lineStart = from, column = 0, blanks = 0, blankStart = from, blankColumn = 0;
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
@@ -344,7 +347,7 @@ RestSurvey SurveyRest(const char *text, int from, int length, const CharacterWid
             if (at > lineStart) longest.Offer(column, lineStart);
             if (at == length) break;
             if (byte == '\r' && at + 1 < length && text[at + 1] == '\n') ++at;
-            if (survey.lines <= kSurveyedLines) g_array_append_val(survey.widths, column);
+            if (survey.lines <= kSurveyedLines) survey.widths.push_back(column);
             ++survey.lines;
             lineStart = at + 1;
             column = blanks = 0;
@@ -364,24 +367,22 @@ RestSurvey SurveyRest(const char *text, int from, int length, const CharacterWid
         column = WidthAfter(column, byte, widths);
     }
     if (survey.lines <= kSurveyedLines)
-        g_array_append_val(survey.widths, column);
+        survey.widths.push_back(column);
     else
-        g_clear_pointer(&survey.widths, g_array_unref);
-    // Both leaders' starts, in order, each once (picked smallest first: shifting an
-    // array along would be an inline memmove).
-    for (int last = -1;;)
-    {
-        int next = G_MAXINT;
-        for (const Leaders *leaders : {&longest, &blankest})
-            for (int i = 0; i < leaders->count; ++i)
-                if (leaders->entries[i].at > last) next = MIN(next, leaders->entries[i].at);
-        if (next == G_MAXINT) break;
-        survey.widest[survey.widestCount++] = last = next;
-    }
+        survey.widths = {};
+    // Both leaders' starts, in the order of the text, each once.
+    std::vector<int> starts;
+    for (const Leaders *leaders : {&longest, &blankest})
+        for (int i = 0; i < leaders->count; ++i)
+            starts.push_back(leaders->entries[i].at);
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    for (const int start : starts)
+        survey.widest[survey.widestCount++] = start;
     return survey;
 }
 
 void FreeRestSurvey(RestSurvey *survey)
 {
-    g_clear_pointer(&survey->widths, g_array_unref);
+    survey->widths = {};
 }

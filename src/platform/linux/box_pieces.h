@@ -18,6 +18,8 @@
 #include <glib.h>
 #include <pango/pango.h>
 
+#include <vector>
+
 #include <string>
 
 inline constexpr int kPieceBytes = 4096;         // at most, of a piece without its line break
@@ -86,11 +88,9 @@ struct RestSurvey
 {
     int widest[2 * kWidestLines]; // piece starts, in the order of the text
     int widestCount;
-    int lines;      // line breaks in the rest, plus one
-    GArray *widths; // of int, of each line; null with more than kSurveyedLines
+    int lines;               // line breaks in the rest, plus one
+    std::vector<int> widths; // of each line; empty with more than kSurveyedLines
 };
-// (GArrays, not std::vector: a vector's copies would be inline, unfortified memcpy and
-// memmove.)
 RestSurvey SurveyRest(const char *text, int from, int length, const CharacterWidths &widths);
 void FreeRestSurvey(RestSurvey *survey);
 
