@@ -35,6 +35,7 @@ from typing import Optional
 
 import endings
 import usage
+from struts import BOTTOM_STRUT, STRUT_WINDOWS, TOP_STRUT
 from x_proxy import XProxy
 from desktop import (EXIT_TIMEOUT, SETTLE_TIMEOUT, Accessible, Processes, clipboard_text,
                      accepts_connections, body_of, expect_alert, expect_equal, expect_quiet_ok, fail,
@@ -73,45 +74,6 @@ window = x.XCreateSimpleWindow(display, x.XDefaultRootWindow(display), 0, 0, 1, 
 x.XSetSelectionOwner(display, x.XInternAtom(display, b"CLIPBOARD_MANAGER", 0), window, 0)
 x.XFlush(display)
 print("owned", flush=True)
-time.sleep(600)
-"""
-# Top-level windows as a tiling window manager leaves them, each a frame with its client
-# inside (libX11 through ctypes): the first frames a bar that reserves the screen's top
-# TOP_STRUT pixels with _NET_WM_STRUT_PARTIAL, the middle one is an unframed panel that
-# reserves the bottom BOTTOM_STRUT with _NET_WM_STRUT; argv[1] of them in all.
-TOP_STRUT, BOTTOM_STRUT = 30, 20
-STRUT_WINDOWS = f"""
-import ctypes, sys, time
-x = ctypes.CDLL("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x.XDefaultRootWindow.restype = ctypes.c_ulong
-x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-x.XCreateSimpleWindow.restype = ctypes.c_ulong
-x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + \\
-    [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
-x.XInternAtom.restype = ctypes.c_ulong
-x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-x.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong,
-                              ctypes.c_int, ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
-x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-display = x.XOpenDisplay(None)
-root = x.XDefaultRootWindow(display)
-count = int(sys.argv[1])
-def reserve(window, name, values):
-    data = (ctypes.c_long * len(values))(*values)
-    x.XChangeProperty(display, window, x.XInternAtom(display, name, 0), 6, 32, 0, data,
-                      len(values))
-for number in range(count):
-    frame = x.XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0)
-    client = x.XCreateSimpleWindow(display, frame, 0, 0, 10, 10, 0, 0, 0)
-    if number == 0:
-        reserve(client, b"_NET_WM_STRUT_PARTIAL",
-                [0, 0, {TOP_STRUT}, 0, 0, 0, 0, 0, 0, {SCREEN[0] - 1}, 0, 0])
-    elif number == count // 2:
-        reserve(frame, b"_NET_WM_STRUT", [0, 0, 0, {BOTTOM_STRUT}])
-x.XSync(display, 0)
-print("ready", flush=True)
 time.sleep(600)
 """
 SYSTEM_LOCALES = ("C.UTF-8",)  # the rest are made by the build, or for the run
