@@ -5,10 +5,12 @@ how many round trips its start waits for.
 A proxy on TCP (x_proxy.XProxy: DISPLAY=127.0.0.1:N) relays tellbox's X connection to an
 Xvfb of its own, holding every chunk for half the round-trip time in each direction.
 The time is from starting tellbox to its window being mapped, the median of a few runs,
-for each round-trip time; the round trips are those the proxy saw tellbox wait for
-(a reply it sent nothing before), up to its MapWindow and in all (the last is the
-wait for the display to have shown the window), from the last run. It shows how long
-a wait for a display that does not answer must be (kDisplayWaitSeconds).
+for each round-trip time; the round trips are those the proxy saw a client wait for (a
+reply it sent nothing before) until the window was seen, from the last run: on the
+box's own connection (GDK's), and on every connection (the accessibility bridge's own,
+and those of the D-Bus session bus that GLib starts through the display where there is
+none, which the box waits for in gtk_init). It shows how long a wait for a display
+that does not answer must be (kDisplayWaitSeconds).
 
     bench/linux-slow-display.py PROGRAM [--windows N] [RTT_MS...]
                                            (default 0 50 100 200 300 400)
@@ -31,7 +33,9 @@ from x_proxy import XProxy
 RUNS = 3
 
 
-def time_to_window(program, env):
+def time_to_window(program, env, proxy):
+    """The time to the window, and the round trips waited for by then: on the box's own
+    connection, and on all."""
     started = time.monotonic()
     tellbox = subprocess.Popen([program, "Hello, Slow display"], env=env,
                                stderr=subprocess.PIPE)
@@ -40,7 +44,7 @@ def time_to_window(program, env):
             if tellbox.poll() is not None:
                 raise RuntimeError(f"tellbox ended: {tellbox.stderr.read()!r}")
             time.sleep(0.01)
-        return time.monotonic() - started
+        return time.monotonic() - started, proxy.waited_on.count(0), len(proxy.waits)
     finally:
         tellbox.kill()
         tellbox.wait()
@@ -57,8 +61,8 @@ def main():
         print(__doc__)
         return 2
     program, *rtts = args
-    print("| round trip | box on the screen after | round trips waited for: to the map, "
-          "in all |\n| ---: | ---: | ---: |")
+    print("| round trip | box on the screen after | round trips waited for: the box's, "
+          "all |\n| ---: | ---: | ---: |")
     for rtt in [int(value) for value in rtts] or [0, 50, 100, 200, 300, 400]:
         with tempfile.TemporaryDirectory() as scratch, Processes() as processes:
             env = start_x_desktop(processes, scratch, bus=False)
@@ -71,9 +75,10 @@ def main():
             times = []
             for _ in range(RUNS):
                 with XProxy(x_socket, delay=rtt / 2000) as proxy:
-                    times.append(time_to_window(program, {**env, "DISPLAY": proxy.display}))
-                    counted = (f"{proxy.until_map}, {len(proxy.waits)}" if rtt and
-                               proxy.until_map is not None else "")
+                    took, own, waits = time_to_window(program,
+                                                      {**env, "DISPLAY": proxy.display}, proxy)
+                    times.append(took)
+                    counted = f"{own}, {waits}" if rtt else ""
             print(f"| {rtt} ms | {statistics.median(times):.2f} s | {counted} |", flush=True)
     return 0
 

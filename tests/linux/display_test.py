@@ -911,7 +911,8 @@ class HostileShow:
     windows top-level windows (STRUT_WINDOWS) and no _NET_WORKAREA, as under i3 over
     ssh -X: the box shows (read one window after the other, their struts cost five round
     trips each, and the box gave up after 60 s), centred in the area the struts leave;
-    "sigalrm":
+    with most_waits, the box's own connection waited for at most that many round trips
+    until the box showed (as the proxy counts them: x_proxy.XProxy.waits); "sigalrm":
     SIGALRM from someone else while the box is on the screen, which ends it as the
     signal would end any program, and says nothing of a display that does not answer;
     "slow_frame": a display slowed by delay seconds each way, under a window manager
@@ -924,6 +925,7 @@ class HostileShow:
     how: str
     delay: float = 0.0
     windows: int = 0
+    most_waits: int = 0
 
 
 FRAME_WAIT = 0.25  # seconds the box waits for a window manager to tell its frame
@@ -968,6 +970,14 @@ HOSTILE = {
     # alone takes about 60 s here.)
     "slow_display_80_windows_struts_read": HostileShow(
         "slow_struts", delay=0.1 * endings.DISPLAY_WAIT / 60, windows=80),
+    # The round trips the start waits for on the box's own connection, counted: about 100
+    # with 40 windows here (GTK's own most of them: gtk_init some 55, the text view's
+    # keymap, the window's realizing and mapping), and a tenth more for another GTK.
+    # The box's own reading of the display is three of them; read one window after the
+    # other, the struts alone took 200 more, and the pointer, the work area's atom, the
+    # XInput opcode one more each, and the Motif hints two.
+    "slow_display_40_windows_round_trips": HostileShow(
+        "slow_struts", delay=0.02, windows=40, most_waits=110),
     "untitled_frame_ends_the_frame_wait": HostileShow("untitled_frame"),
 }
 
@@ -1585,6 +1595,11 @@ def run_hostile_show(case, options, scratch):
                                       stderr=subprocess.PIPE, **extra)
             if case.how == "slow_struts":
                 window = wait_for_slow_window(tellbox)
+                waited = proxy.waited_on.count(0)  # the box's own connection, its first
+                print(f"the box waited for {waited} round trips")
+                if case.most_waits and waited > case.most_waits:
+                    fail(f"the box waited for {waited} round trips until it showed, not at "
+                         f"most {case.most_waits}")
                 check_clear_of_struts(window)
             else:
                 window, _ = wait_for_window(tellbox, "tellbox")

@@ -15,7 +15,6 @@ import socket
 import threading
 import time
 
-X_MAP_WINDOW = 8
 FIRST_DISPLAY = 100  # TCP display numbers tried: 6100 and up
 LAST_DISPLAY = 400
 
@@ -129,9 +128,10 @@ class XProxy:
     client that sends again only after a reply (or an error) reached it, and sent
     nothing for at least WAIT_SHARE of a round trip before, waited for that answer. Each
     entry is the major opcodes of the requests the client sent last before it waited
-    (the request it waited on is among them); until_map is how many of them came before
-    the client's first MapWindow. A client busy computing just as an unwaited answer
-    comes may be counted once too often: a figure with some slack, not a timing."""
+    (the request it waited on is among them), and waited_on the number of each one's
+    connection, from 0 in the order they were opened. A client busy computing just as
+    an unwaited answer comes may be counted once too often: a figure with some slack,
+    not a timing."""
 
     WAIT_SHARE = 0.75
 
@@ -150,7 +150,6 @@ class XProxy:
         self.refused = False
         self.waits = []
         self.waited_on = []  # for each of waits, the connection's number, from 0 in order
-        self.until_map = None
         self.answered = {}  # the client's socket: a reply or error reached it since it sent
 
     def __enter__(self):
@@ -184,19 +183,20 @@ class XProxy:
             self.streams[client] = (ServerStream(), threading.Lock())
             self.requests[server] = (ClientStream(), client)
             self.server_reads = 0
-            threading.Thread(target=self.relay, args=(client, server, connection, False),
+            number = len(self.open) - 1
+            threading.Thread(target=self.relay,
+                             args=(client, server, connection, False, number),
                              daemon=True).start()
-            threading.Thread(target=self.relay, args=(server, client, connection, True),
+            threading.Thread(target=self.relay, args=(server, client, connection, True, number),
                              daemon=True).start()
 
-    def relay(self, source, sink, connection, from_server):
+    def relay(self, source, sink, connection, from_server, number):
         held = queue.Queue()
         sender = threading.Thread(target=self.send, args=(held, sink, connection, from_server),
                                   daemon=True)
         sender.start()
         sent = ClientStream()  # what the client sent, read as it arrives
         last, last_majors = None, []
-        number = len(self.open) - 1
         while True:
             try:
                 chunk = source.recv(65536)
@@ -216,8 +216,6 @@ class XProxy:
             majors = [major for _, major in sent.feed(chunk)]
             if majors:
                 last, last_majors = now, majors
-            if X_MAP_WINDOW in majors and self.until_map is None:
-                self.until_map = len(self.waits)
 
     def send(self, held, sink, connection, from_server):
         while True:
