@@ -12,12 +12,13 @@ and those of the D-Bus session bus that GLib starts through the display where th
 none, which the box waits for in gtk_init). It shows how long a wait for a display
 that does not answer must be (kDisplayWaitSeconds).
 
-    bench/linux-slow-display.py PROGRAM [--windows N] [RTT_MS...]
+    bench/linux-slow-display.py PROGRAM [--windows N] [--bus] [RTT_MS...]
                                            (default 0 50 100 200 300 400)
 
 --windows N first makes N top-level windows with struts and no _NET_WORKAREA, as i3
 leaves them (tests/support/struts.py). Needs Xvfb and xdotool; PYTHONPATH=tests/support,
-as for the tests.
+as for the tests. --bus runs a session bus for it (without one, GLib starts one through
+the display).
 """
 
 import statistics
@@ -57,6 +58,9 @@ def main():
         at = args.index("--windows")
         windows = int(args[at + 1])
         del args[at:at + 2]
+    bus = "--bus" in args
+    if bus:
+        args.remove("--bus")
     if not args:
         print(__doc__)
         return 2
@@ -65,7 +69,7 @@ def main():
           "all |\n| ---: | ---: | ---: |")
     for rtt in [int(value) for value in rtts] or [0, 50, 100, 200, 300, 400]:
         with tempfile.TemporaryDirectory() as scratch, Processes() as processes:
-            env = start_x_desktop(processes, scratch, bus=False)
+            env = start_x_desktop(processes, scratch, bus=bus)
             use_desktop(env)
             if windows:
                 maker = processes.start([sys.executable, "-c", STRUT_WINDOWS, str(windows)],
