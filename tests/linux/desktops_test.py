@@ -1697,21 +1697,22 @@ def start_sway_two_outputs(processes, scratch):
                                  wait_for_sway_box))
 
 
-I3_CONFIG = """# The box alone on i3: no bar, no first-start wizard.
+# The box alone on i3: no bar, no first-start wizard. The first line tells i3 the file is
+# in its current format; without it, i3 takes it for an old one, migrates it and adds a
+# bar of its own at the bottom (23 pixels), and shows a bar saying so.
+I3_CONFIG = """# i3 config file (v4)
+# The box alone on i3: no bar, no first-start wizard.
 font pango:DejaVu Sans 10
 focus_follows_mouse no
 """
-
-# The first line tells i3 the file is in its current format; without it, i3 takes it
-# for an old one, migrates it, adds a bar of its own and shows a bar saying so.
-I3_BAR_CONFIG = "# i3 config file (v4)\n" + I3_CONFIG.replace("no bar", "its bar at the bottom") + """bar {
+I3_BAR_CONFIG = I3_CONFIG.replace("no bar", "its bar at the bottom") + """bar {
     position bottom
 }
 """
 
-# i3 as its users have it: a file in the current format, without a bar or with one at
-# the top; and with its font (its title bars' and its bar's) at 14 pt.
-I3_NO_BAR_CONFIG = "# i3 config file (v4)\n" + I3_CONFIG
+# i3 as its users have it: without a bar or with one at the top; and with its font (its
+# title bars' and its bar's) at 14 pt.
+I3_NO_BAR_CONFIG = I3_CONFIG
 I3_TOP_BAR_CONFIG = I3_NO_BAR_CONFIG.replace("no bar", "its bar at the top") + """bar {
     position top
 }

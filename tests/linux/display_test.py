@@ -35,6 +35,7 @@ from typing import Optional
 
 import endings
 import usage
+from struts import BOTTOM_STRUT, STRUT_WINDOWS, TOP_STRUT
 from x_proxy import XProxy
 from desktop import (EXIT_TIMEOUT, SETTLE_TIMEOUT, Accessible, Processes, clipboard_text,
                      accepts_connections, body_of, expect_alert, expect_equal, expect_quiet_ok, fail,
@@ -73,45 +74,6 @@ window = x.XCreateSimpleWindow(display, x.XDefaultRootWindow(display), 0, 0, 1, 
 x.XSetSelectionOwner(display, x.XInternAtom(display, b"CLIPBOARD_MANAGER", 0), window, 0)
 x.XFlush(display)
 print("owned", flush=True)
-time.sleep(600)
-"""
-# Top-level windows as a tiling window manager leaves them, each a frame with its client
-# inside (libX11 through ctypes): the first frames a bar that reserves the screen's top
-# TOP_STRUT pixels with _NET_WM_STRUT_PARTIAL, the middle one is an unframed panel that
-# reserves the bottom BOTTOM_STRUT with _NET_WM_STRUT; argv[1] of them in all.
-TOP_STRUT, BOTTOM_STRUT = 30, 20
-STRUT_WINDOWS = f"""
-import ctypes, sys, time
-x = ctypes.CDLL("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x.XDefaultRootWindow.restype = ctypes.c_ulong
-x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-x.XCreateSimpleWindow.restype = ctypes.c_ulong
-x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + \\
-    [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
-x.XInternAtom.restype = ctypes.c_ulong
-x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-x.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong,
-                              ctypes.c_int, ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
-x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-display = x.XOpenDisplay(None)
-root = x.XDefaultRootWindow(display)
-count = int(sys.argv[1])
-def reserve(window, name, values):
-    data = (ctypes.c_long * len(values))(*values)
-    x.XChangeProperty(display, window, x.XInternAtom(display, name, 0), 6, 32, 0, data,
-                      len(values))
-for number in range(count):
-    frame = x.XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0)
-    client = x.XCreateSimpleWindow(display, frame, 0, 0, 10, 10, 0, 0, 0)
-    if number == 0:
-        reserve(client, b"_NET_WM_STRUT_PARTIAL",
-                [0, 0, {TOP_STRUT}, 0, 0, 0, 0, 0, 0, {SCREEN[0] - 1}, 0, 0])
-    elif number == count // 2:
-        reserve(frame, b"_NET_WM_STRUT", [0, 0, 0, {BOTTOM_STRUT}])
-x.XSync(display, 0)
-print("ready", flush=True)
 time.sleep(600)
 """
 SYSTEM_LOCALES = ("C.UTF-8",)  # the rest are made by the build, or for the run
@@ -949,7 +911,8 @@ class HostileShow:
     windows top-level windows (STRUT_WINDOWS) and no _NET_WORKAREA, as under i3 over
     ssh -X: the box shows (read one window after the other, their struts cost five round
     trips each, and the box gave up after 60 s), centred in the area the struts leave;
-    "sigalrm":
+    with most_waits, the box's own connection waited for at most that many round trips
+    until the box showed (as the proxy counts them: x_proxy.XProxy.waits); "sigalrm":
     SIGALRM from someone else while the box is on the screen, which ends it as the
     signal would end any program, and says nothing of a display that does not answer;
     "slow_frame": a display slowed by delay seconds each way, under a window manager
@@ -962,6 +925,7 @@ class HostileShow:
     how: str
     delay: float = 0.0
     windows: int = 0
+    most_waits: int = 0
 
 
 FRAME_WAIT = 0.25  # seconds the box waits for a window manager to tell its frame
@@ -1006,6 +970,14 @@ HOSTILE = {
     # alone takes about 60 s here.)
     "slow_display_80_windows_struts_read": HostileShow(
         "slow_struts", delay=0.1 * endings.DISPLAY_WAIT / 60, windows=80),
+    # The round trips the start waits for on the box's own connection, counted: about 100
+    # with 40 windows here (GTK's own most of them: gtk_init some 55, the text view's
+    # keymap, the window's realizing and mapping), and a tenth more for another GTK.
+    # The box's own reading of the display is three of them; read one window after the
+    # other, the struts alone took 200 more, and the pointer, the work area's atom, the
+    # XInput opcode one more each, and the Motif hints two.
+    "slow_display_40_windows_round_trips": HostileShow(
+        "slow_struts", delay=0.02, windows=40, most_waits=110),
     "untitled_frame_ends_the_frame_wait": HostileShow("untitled_frame"),
 }
 
@@ -1623,6 +1595,11 @@ def run_hostile_show(case, options, scratch):
                                       stderr=subprocess.PIPE, **extra)
             if case.how == "slow_struts":
                 window = wait_for_slow_window(tellbox)
+                waited = proxy.waited_on.count(0)  # the box's own connection, its first
+                print(f"the box waited for {waited} round trips")
+                if case.most_waits and waited > case.most_waits:
+                    fail(f"the box waited for {waited} round trips until it showed, not at "
+                         f"most {case.most_waits}")
                 check_clear_of_struts(window)
             else:
                 window, _ = wait_for_window(tellbox, "tellbox")

@@ -1,10 +1,13 @@
 """An X connection relayed through a TCP proxy of the test's own, which can hold each
 chunk for a while in each direction (a slow remote display), cut the connection once
 the X server has sent a given number of chunks (a link that fails during start), or
-send the client an X error as if from the server.
+send the client an X error as if from the server; and count the round trips the client
+waited for.
 
     with XProxy(x_socket, delay=0.05) as proxy:
         env["DISPLAY"] = proxy.display   # 127.0.0.1:N
+        ...
+        proxy.waits   # the client's round trips so far: the requests each waited on
 """
 
 import queue
@@ -119,7 +122,18 @@ class XProxy:
     """Relays every connection to 127.0.0.1:N to the X server's socket x_socket. Each
     chunk is held delay seconds each way. With cut_after, each connection is cut (both
     ends closed) once the server's cut_after-th chunk has been passed on; server_reads
-    counts the chunks the server sent on the last connection."""
+    counts the chunks the server sent on the last connection.
+
+    With a delay, waits lists the round trips that the clients waited for, in order: a
+    client that sends again only after a reply (or an error) reached it, and sent
+    nothing for at least WAIT_SHARE of a round trip before, waited for that answer. Each
+    entry is the major opcodes of the requests the client sent last before it waited
+    (the request it waited on is among them), and waited_on the number of each one's
+    connection, from 0 in the order they were opened. A client busy computing just as
+    an unwaited answer comes may be counted once too often: a figure with some slack,
+    not a timing."""
+
+    WAIT_SHARE = 0.75
 
     def __init__(self, x_socket, delay=0.0, cut_after=None):
         self.x_socket = x_socket
@@ -134,6 +148,9 @@ class XProxy:
         self.refusal = None  # (code, major opcode) to refuse
         self.due = {}  # the client's socket: the sequence number to refuse
         self.refused = False
+        self.waits = []
+        self.waited_on = []  # for each of waits, the connection's number, from 0 in order
+        self.answered = {}  # the client's socket: a reply or error reached it since it sent
 
     def __enter__(self):
         threading.Thread(target=self.accept, daemon=True).start()
@@ -166,24 +183,39 @@ class XProxy:
             self.streams[client] = (ServerStream(), threading.Lock())
             self.requests[server] = (ClientStream(), client)
             self.server_reads = 0
-            threading.Thread(target=self.relay, args=(client, server, connection, False),
+            number = len(self.open) - 1
+            threading.Thread(target=self.relay,
+                             args=(client, server, connection, False, number),
                              daemon=True).start()
-            threading.Thread(target=self.relay, args=(server, client, connection, True),
+            threading.Thread(target=self.relay, args=(server, client, connection, True, number),
                              daemon=True).start()
 
-    def relay(self, source, sink, connection, from_server):
+    def relay(self, source, sink, connection, from_server, number):
         held = queue.Queue()
         sender = threading.Thread(target=self.send, args=(held, sink, connection, from_server),
                                   daemon=True)
         sender.start()
+        sent = ClientStream()  # what the client sent, read as it arrives
+        last, last_majors = None, []
         while True:
             try:
                 chunk = source.recv(65536)
             except OSError:
                 chunk = b""
-            held.put((time.monotonic() + self.delay, chunk))
+            now = time.monotonic()
+            held.put((now + self.delay, chunk))
             if not chunk:
                 return
+            if from_server or not self.delay:
+                continue
+            if last is not None and self.answered.get(source) and \
+                    now - last >= self.WAIT_SHARE * 2 * self.delay:
+                self.waits.append(last_majors)
+                self.waited_on.append(number)
+            self.answered[source] = False
+            majors = [major for _, major in sent.feed(chunk)]
+            if majors:
+                last, last_majors = now, majors
 
     def send(self, held, sink, connection, from_server):
         while True:
@@ -202,6 +234,8 @@ class XProxy:
                             sink.sendall(packet)
                             if sequence is not None:
                                 stream.last_sequence = sequence
+                                if packet[0] in (0, 1):  # an error, a reply
+                                    self.answered[sink] = True
                 else:
                     sink.sendall(chunk)
                     requests, client = self.requests[sink]

@@ -12,6 +12,7 @@
 #include <wayland-client.h>
 #include <xcb/xcb.h>
 
+#include <initializer_list>
 #include <vector>
 
 // Logical pixels of the height left on Wayland for the panels desktops draw at the
@@ -134,50 +135,104 @@ static xcb_atom_t AtomIfNamed(xcb_connection_t *connection, xcb_intern_atom_cook
     return atom;
 }
 
+static const char kWorkArea[] = "_NET_WORKAREA";
+
+// The first round of the display's reading on X11, sent whole before any answer is read:
+// where the pointer is, the atoms of the two struts (only if some client has named them:
+// a window can have no property that nothing has named), the top-level windows, and the
+// work area's atom, GDK's (interned through Xlib last, which sends the rest first).
+struct FirstRound
+{
+    xcb_connection_t *connection;
+    xcb_window_t root;
+    xcb_query_pointer_cookie_t pointer;
+    xcb_intern_atom_cookie_t partial, whole;
+    xcb_query_tree_cookie_t tops;
+    xcb_atom_t workArea;
+};
+
+static FirstRound SendFirstRound(GdkDisplay *display)
+{
+    Display *x = GDK_DISPLAY_XDISPLAY(display);
+    FirstRound round = {};
+    round.connection = XGetXCBConnection(x);
+    round.root = static_cast<xcb_window_t>(DefaultRootWindow(x));
+    round.pointer = xcb_query_pointer(round.connection, round.root);
+    round.partial = xcb_intern_atom(round.connection, 1, strlen(kStrutPartial), kStrutPartial);
+    round.whole = xcb_intern_atom(round.connection, 1, strlen(kStrut), kStrut);
+    round.tops = xcb_query_tree(round.connection, round.root);
+    // In GDK's and Xlib's caches, where GDK reads the work area itself again.
+    round.workArea =
+        static_cast<xcb_atom_t>(gdk_x11_get_xatom_by_name_for_display(display, kWorkArea));
+    return round;
+}
+
+// The first round's answers, where they are not needed (the pointer's is read first).
+static void DiscardFirstRound(const FirstRound &round)
+{
+    for (const unsigned sequence :
+         {round.partial.sequence, round.whole.sequence, round.tops.sequence})
+        xcb_discard_reply(round.connection, sequence);
+}
+
 // A window manager that publishes no _NET_WORKAREA (i3) leaves GDK's work area the whole
 // monitor, under the bars it keeps on the screen: the struts of the top-level windows
 // and of the windows they frame bound it instead. area and scale are the monitor's, in
 // logical pixels. Over a slow link each round trip counts (ssh -X, with 40 windows: a
 // synchronous read of each would take 200 round trips), so the requests go out in
-// three rounds, each sent whole before its first answer is read, whatever the number of
-// windows: the work area, the two atoms and the top-level windows; their struts and
-// children; the children's struts. Where a work area is published only the first is paid.
-static void KeepClearOfStruts(GdkDisplay *display, int scale, GdkRectangle *area)
+// rounds, each sent whole before its first answer is read, whatever the number of
+// windows: the first round (with the pointer's place, which the monitor needed); the
+// work area, the top-level windows' struts and children; the children's struts. Where GDK
+// found a work area smaller than the monitor, none is waited for; where a work area is
+// published, only the first two.
+static void KeepClearOfStruts(GdkDisplay *display, const FirstRound &round, GdkMonitor *monitor,
+                              int scale, GdkRectangle *area)
 {
-    Display *x = GDK_DISPLAY_XDISPLAY(display);
-    xcb_connection_t *connection = XGetXCBConnection(x);
-    const auto root = static_cast<xcb_window_t>(DefaultRootWindow(x));
-    const int screenWidth = DisplayWidth(x, DefaultScreen(x));
-    const int screenHeight = DisplayHeight(x, DefaultScreen(x));
-    // GDK has read the work area: its atom is known without asking.
-    const auto workAreaAtom =
-        static_cast<xcb_atom_t>(gdk_x11_get_xatom_by_name_for_display(display, "_NET_WORKAREA"));
-    const xcb_get_property_cookie_t workArea =
-        xcb_get_property(connection, 0, root, workAreaAtom, XCB_ATOM_CARDINAL, 0, 4);
-    const xcb_intern_atom_cookie_t partialAsked =
-        xcb_intern_atom(connection, 1, strlen(kStrutPartial), kStrutPartial);
-    const xcb_intern_atom_cookie_t wholeAsked =
-        xcb_intern_atom(connection, 1, strlen(kStrut), kStrut);
-    const xcb_query_tree_cookie_t topsAsked = xcb_query_tree(connection, root);
-    long values[4] = {};
-    const bool published = CardinalsOf(connection, workArea, values, 4) == 4;
-    const xcb_atom_t partial = AtomIfNamed(connection, partialAsked);
-    const xcb_atom_t whole = AtomIfNamed(connection, wholeAsked);
-    if (published || (partial == XCB_ATOM_NONE && whole == XCB_ATOM_NONE))
+    xcb_connection_t *connection = round.connection;
+    GdkRectangle geometry;
+    gdk_monitor_get_geometry(monitor, &geometry);
+    if (area->width < geometry.width || area->height < geometry.height)
     {
-        xcb_discard_reply(connection, topsAsked.sequence);
+        DiscardFirstRound(round);
         return;
     }
-    const std::vector<xcb_window_t> tops = ChildrenOf(connection, topsAsked);
-    GdkRectangle device = {area->x * scale, area->y * scale, area->width * scale,
-                           area->height * scale};
+    const xcb_atom_t partial = AtomIfNamed(connection, round.partial);
+    const xcb_atom_t wholeEdges = AtomIfNamed(connection, round.whole);
+    if (partial == XCB_ATOM_NONE && wholeEdges == XCB_ATOM_NONE)
+    {
+        xcb_discard_reply(connection, round.tops.sequence);
+        return;
+    }
+    Display *x = GDK_DISPLAY_XDISPLAY(display);
+    const int screenWidth = DisplayWidth(x, DefaultScreen(x));
+    const int screenHeight = DisplayHeight(x, DefaultScreen(x));
+    const std::vector<xcb_window_t> tops = ChildrenOf(connection, round.tops);
+    xcb_get_property_cookie_t workArea = kNotAsked;
+    if (round.workArea != XCB_ATOM_NONE)
+        workArea =
+            xcb_get_property(connection, 0, round.root, round.workArea, XCB_ATOM_CARDINAL, 0, 4);
     std::vector<xcb_query_tree_cookie_t> framedAsked;
     std::vector<StrutsAsked> strutsAsked;
     for (const xcb_window_t top : tops)
     {
         framedAsked.push_back(xcb_query_tree(connection, top));
-        strutsAsked.push_back(AskStruts(connection, top, partial, whole));
+        strutsAsked.push_back(AskStruts(connection, top, partial, wholeEdges));
     }
+    long values[4] = {};
+    if (workArea.sequence != 0 && CardinalsOf(connection, workArea, values, 4) == 4)
+    {
+        // Published: GDK's work area stands, and the rest is not waited for.
+        for (size_t i = 0; i < tops.size(); ++i)
+        {
+            xcb_discard_reply(connection, framedAsked[i].sequence);
+            for (const xcb_get_property_cookie_t asked :
+                 {strutsAsked[i].partial, strutsAsked[i].whole})
+                if (asked.sequence != 0) xcb_discard_reply(connection, asked.sequence);
+        }
+        return;
+    }
+    GdkRectangle device = {area->x * scale, area->y * scale, area->width * scale,
+                           area->height * scale};
     std::vector<xcb_window_t> framed;
     for (size_t i = 0; i < tops.size(); ++i)
     {
@@ -187,7 +242,7 @@ static void KeepClearOfStruts(GdkDisplay *display, int scale, GdkRectangle *area
     }
     strutsAsked.clear();
     for (const xcb_window_t window : framed)
-        strutsAsked.push_back(AskStruts(connection, window, partial, whole));
+        strutsAsked.push_back(AskStruts(connection, window, partial, wholeEdges));
     for (const StrutsAsked &asked : strutsAsked)
         TakeOffStrutsAsked(connection, asked, screenWidth, screenHeight, &device);
     const int left = (device.x + scale - 1) / scale, top = (device.y + scale - 1) / scale;
@@ -195,15 +250,27 @@ static void KeepClearOfStruts(GdkDisplay *display, int scale, GdkRectangle *area
              (device.y + device.height) / scale - top};
 }
 
-static GdkMonitor *MonitorForNewWindow(GdkDisplay *display, bool x11)
+// On X11, the monitor under the pointer, from the first round's answer (GDK would ask
+// for the pointer in a round trip of its own), in GDK's logical pixels; else the primary
+// or first one.
+static GdkMonitor *MonitorForNewWindow(GdkDisplay *display, const FirstRound *round)
 {
-    GdkSeat *seat = gdk_display_get_default_seat(display);
-    GdkDevice *pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
-    if (pointer != nullptr && x11)
+    if (round != nullptr)
     {
-        int x = 0, y = 0;
-        gdk_device_get_position(pointer, nullptr, &x, &y);
-        if (GdkMonitor *under = gdk_display_get_monitor_at_point(display, x, y)) return under;
+        xcb_generic_error_t *error = nullptr;
+        xcb_query_pointer_reply_t *pointer =
+            xcb_query_pointer_reply(round->connection, round->pointer, &error);
+        GdkMonitor *under = nullptr;
+        if (pointer != nullptr && pointer->same_screen)
+        {
+            GdkWindow *root = gdk_screen_get_root_window(gdk_display_get_default_screen(display));
+            const int scale = MAX(1, gdk_window_get_scale_factor(root));
+            under = gdk_display_get_monitor_at_point(display, pointer->root_x / scale,
+                                                     pointer->root_y / scale);
+        }
+        free(pointer);
+        free(error);
+        if (under != nullptr) return under;
     }
     GdkMonitor *primary = gdk_display_get_primary_monitor(display);
     return primary != nullptr ? primary : gdk_display_get_monitor(display, 0);
@@ -408,17 +475,20 @@ BoxFacts ProbeDisplay(GdkDisplay *display)
     facts.x11 = GDK_IS_X11_DISPLAY(display);
     facts.compactTheme = InstallCompactThemeIfDefault(display, facts.x11);
     if (!facts.x11) ReadOutputs(display);
+    const FirstRound round = facts.x11 ? SendFirstRound(display) : FirstRound{};
     if (GdkMonitor *monitor =
-            facts.x11 ? MonitorForNewWindow(display, facts.x11) : SmallestMonitor(display))
+            facts.x11 ? MonitorForNewWindow(display, &round) : SmallestMonitor(display))
     {
         if (facts.x11) KeepScaleWithinMonitor(display, monitor);
         KeepFontResolutionWithinMonitor(display, monitor, facts.x11);
         facts.workArea = WorkAreaOf(monitor, facts.x11);
         facts.scale = gdk_monitor_get_scale_factor(monitor);
-        if (facts.x11) KeepClearOfStruts(display, MAX(1, facts.scale), &facts.workArea);
+        if (facts.x11)
+            KeepClearOfStruts(display, round, monitor, MAX(1, facts.scale), &facts.workArea);
     }
     else
     {
+        if (facts.x11) DiscardFirstRound(round);
         GdkWindow *root = gdk_screen_get_root_window(gdk_display_get_default_screen(display));
         facts.workArea = {0, 0, gdk_window_get_width(root), gdk_window_get_height(root)};
         facts.scale = gdk_window_get_scale_factor(root);

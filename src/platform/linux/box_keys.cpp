@@ -1,10 +1,17 @@
 // Matching the box's keys, and the keys held down from before the box had the focus.
 #include "box_keys.h"
 
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <gdk/gdkx.h>
 #include <string.h>
+#include <xcb/xcbext.h>
+
+// XInput's opcode, asked for with the box's other requests as it is watched and read at
+// its first event: a query of its own would be a round trip of the start (GDK keeps the
+// one it made to itself).
+static xcb_extension_t sXInput = {"XInputExtension", 0};
 
 // The key that has C on a US keyboard: evdev's KEY_C (46) plus 8, as X servers and GDK's
 // Wayland backend number keys.
@@ -127,9 +134,14 @@ static GdkFilterReturn NoteKeysDown(GdkXEvent *event, GdkEvent *, gpointer data)
         if (afterFocus) HoldKeysDown(held, reinterpret_cast<const char *>(held->keymap));
         return GDK_FILTER_CONTINUE;
     }
-    if (x->type != GenericEvent || x->xcookie.extension != held->xinput ||
-        x->xcookie.data == nullptr)
-        return GDK_FILTER_CONTINUE;
+    if (x->type != GenericEvent || x->xcookie.data == nullptr) return GDK_FILTER_CONTINUE;
+    if (held->xinput == 0)
+    {
+        const xcb_query_extension_reply_t *xinput =
+            xcb_get_extension_data(XGetXCBConnection(x->xcookie.display), &sXInput);
+        held->xinput = xinput != nullptr && xinput->present ? xinput->major_opcode : -1;
+    }
+    if (x->xcookie.extension != held->xinput) return GDK_FILTER_CONTINUE;
     if (x->xcookie.evtype == XI_FocusIn)
     {
         const XIFocusInEvent *focus = static_cast<const XIFocusInEvent *>(x->xcookie.data);
@@ -156,10 +168,7 @@ void WatchKeysDown(HeldKeys *held, GdkWindow *window)
 {
     memset(held, 0, sizeof *held);
     if (!GDK_IS_X11_WINDOW(window)) return;
-    Display *display = GDK_WINDOW_XDISPLAY(window);
-    int event = 0, error = 0;
-    if (!XQueryExtension(display, "XInputExtension", &held->xinput, &event, &error))
-        held->xinput = -1;
+    xcb_prefetch_extension_data(XGetXCBConnection(GDK_WINDOW_XDISPLAY(window)), &sXInput);
     held->window = window;
     held->xid = GDK_WINDOW_XID(window);
     SelectKeymapNotify(held);

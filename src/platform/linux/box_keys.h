@@ -20,7 +20,7 @@ struct HeldKeys
     unsigned char keymap[32];  // the last KeymapNotify's keys
     GdkWindow *window;         // whose focus is watched; null when not watching
     unsigned long xid;         // its X window
-    int xinput;                // the XInput extension's major opcode, or -1
+    int xinput;                // the XInput extension's major opcode, -1 without, 0 unread
     bool afterFocus;           // the last event seen was a core FocusIn to the window
     bool afterKeymap;          // the last event seen was a KeymapNotify
 };

@@ -147,6 +147,11 @@ BoxFrame AskFrame(GtkWidget *window)
 {
     GdkWindow *shown = gtk_widget_get_window(window);
     if (!GDK_IS_X11_WINDOW(shown)) return BoxFrame{0, 0, 0, 0, false, false};
+    // Without a window manager, nothing to ask; asked first, as GDK keeps no answer of
+    // "none" and asks the display again at each question about the manager.
+    if (g_strcmp0(gdk_x11_screen_get_window_manager_name(gdk_window_get_screen(shown)),
+                  "unknown") == 0)
+        return BoxFrame{0, 0, 0, 0, false, false};
     const int scale = MAX(1, gdk_window_get_scale_factor(shown));
     const Frame told = AskFrame(shown);
     if (!told.known) return FrameReserve(gdk_window_get_screen(shown), scale);

@@ -444,6 +444,21 @@ static void OnScaleChanged(GtkWidget *window, GParamSpec *, gpointer)
     PlanForMonitor(TELLBOX_BOX_WINDOW(window));
 }
 
+// The Motif hints of moving and closing only, a border, a title and the window menu,
+// written whole in one request: GDK's gdk_window_set_functions and
+// gdk_window_set_decorations would each read the property back first, a round trip each
+// on the start, and the new window has none yet to keep.
+static void OfferOnlyClosing(GdkWindow *shown)
+{
+    const long kFunctionsAndDecorations = 1 | 2;
+    const long hints[5] = {kFunctionsAndDecorations, GDK_FUNC_MOVE | GDK_FUNC_CLOSE,
+                           GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU, 0, 0};
+    const Atom motif =
+        gdk_x11_get_xatom_by_name_for_display(gdk_window_get_display(shown), "_MOTIF_WM_HINTS");
+    XChangeProperty(GDK_WINDOW_XDISPLAY(shown), GDK_WINDOW_XID(shown), motif, motif, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char *>(hints), 5);
+}
+
 // Who draws the title bar, decided once the window has its decorations, and the hints
 // that follow from it.
 static void Realize(GtkWidget *widget)
@@ -460,9 +475,7 @@ static void Realize(GtkWidget *widget)
     // cannot be resized): none are asked for over it.
     GdkWindow *shown = gtk_widget_get_window(widget);
     if (self->gtkDrawsTitleBar || !GDK_IS_X11_WINDOW(shown)) return;
-    gdk_window_set_functions(shown, static_cast<GdkWMFunction>(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
-    gdk_window_set_decorations(
-        shown, static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU));
+    OfferOnlyClosing(shown);
 }
 
 static gboolean MapEvent(GtkWidget *widget, GdkEventAny *event)
