@@ -76,6 +76,17 @@ struct Views
         AppendRestLater(&body);
         for (int turns = 0; turns < 100000 && !BodyIsWhole(&body); ++turns)
             g_main_context_iteration(nullptr, TRUE);
+        // Until both views have the width the whole text asks for (a line that cannot
+        // wrap may widen them) and the cuts are placed for it: turns at least every 10 ms,
+        // for at most 10 s.
+        const guint tick = g_timeout_add(
+            10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+        const gint64 end = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+        while (g_get_monotonic_time() < end && (gtk_widget_get_allocated_width(cutView) !=
+                                                    gtk_widget_get_allocated_width(wholeView) ||
+                                                body.recutting != 0))
+            g_main_context_iteration(nullptr, TRUE);
+        g_source_remove(tick);
         while (g_main_context_iteration(nullptr, FALSE))
         {
         }
