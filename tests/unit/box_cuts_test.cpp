@@ -76,6 +76,17 @@ struct Views
         AppendRestLater(&body);
         for (int turns = 0; turns < 100000 && !BodyIsWhole(&body); ++turns)
             g_main_context_iteration(nullptr, TRUE);
+        // Until both views have the width the whole text asks for (a line that cannot
+        // wrap may widen them) and the cuts are placed for it: turns at least every 10 ms,
+        // for at most 10 s.
+        const guint tick = g_timeout_add(
+            10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+        const gint64 end = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+        while (g_get_monotonic_time() < end && (gtk_widget_get_allocated_width(cutView) !=
+                                                    gtk_widget_get_allocated_width(wholeView) ||
+                                                body.recutting != 0))
+            g_main_context_iteration(nullptr, TRUE);
+        g_source_remove(tick);
         while (g_main_context_iteration(nullptr, FALSE))
         {
         }
@@ -175,6 +186,41 @@ std::string ScriptName(const testing::TestParamInfo<Script> &script)
     return script.param.name;
 }
 
+// Both views given another width once shown (as a box planned again for another monitor
+// or scale is), and all that follows from it done.
+void GiveWidth(const Views &views, int width)
+{
+    for (GtkWidget *view : {views.cutView, views.wholeView})
+    {
+        gtk_widget_set_size_request(gtk_widget_get_parent(view), width, kHeight);
+        GtkWindow *window = GTK_WINDOW(gtk_widget_get_toplevel(view));
+        gtk_window_set_resizable(window, TRUE);
+        gtk_window_resize(window, 1, 1); // as small as it may be: the width asked for
+    }
+    const int before = gtk_widget_get_allocated_width(views.cutView);
+    // Turns of the main loop at least every 10 ms, for at most 10 s.
+    const guint tick = g_timeout_add(
+        10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    const gint64 end = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (g_get_monotonic_time() < end &&
+           (gtk_widget_get_allocated_width(views.cutView) == before ||
+            gtk_widget_get_allocated_width(views.wholeView) !=
+                gtk_widget_get_allocated_width(views.cutView)))
+        g_main_context_iteration(nullptr, TRUE);
+    g_source_remove(tick);
+    ASSERT_NE(gtk_widget_get_allocated_width(views.cutView), before);
+    ASSERT_EQ(gtk_widget_get_allocated_width(views.cutView),
+              gtk_widget_get_allocated_width(views.wholeView));
+    while (g_main_context_iteration(nullptr, FALSE))
+    {
+    }
+}
+
+void CountTold(AtkObject *, gint, gint, gpointer told)
+{
+    ++*static_cast<int *>(told);
+}
+
 // The view's lines are the whole paragraph's: the same starts, each drawn at the same x
 // (so aligned alike, in the paragraph's own direction).
 TEST_P(CutsTest, ShowTheWholeParagraphsLines)
@@ -189,6 +235,53 @@ TEST_P(CutsTest, ShowTheWholeParagraphsLines)
     EXPECT_TRUE(differs == cut.size() && differs == whole.size())
         << "line " << differs << ": cut " << Show(cut, differs ? differs - 1 : 0, differs + 3)
         << " whole " << Show(whole, differs ? differs - 1 : 0, differs + 3);
+}
+
+// Given another width after it was shown, narrower or wider, the view's lines are still
+// the whole paragraph's at that width; the caret and selection stay at the text's offsets,
+// and the accessible object tells no change of the text, which has none.
+TEST_P(CutsTest, ShowTheWholeParagraphsLinesAtANewWidth)
+{
+    Views views(GetParam().text);
+    ASSERT_GE(views.body.cuts->len, 3u);
+    const int caret = views.Cuts()[1] + 3, bound = views.Cuts()[2] - 5;
+    GtkTextIter insert, selection;
+    gtk_text_buffer_get_iter_at_offset(views.Buffer(true), &insert, views.Buffered(true, caret));
+    gtk_text_buffer_get_iter_at_offset(views.Buffer(true), &selection, views.Buffered(true, bound));
+    gtk_text_buffer_select_range(views.Buffer(true), &insert, &selection);
+    int told = 0;
+    AtkObject *accessible = gtk_widget_get_accessible(views.cutView);
+    g_signal_connect(accessible, "text-changed", G_CALLBACK(CountTold), &told);
+    g_signal_connect(accessible, "text-caret-moved", G_CALLBACK(CountTold), &told);
+    // (A view of right-to-left lines asks for the width it has: it only grows.)
+    std::vector<int> widths = {kWidth + 130};
+    if (!GetParam().rightToLeftLines) widths.insert(widths.begin(), kWidth - 170);
+    for (const int width : widths)
+    {
+        GiveWidth(views, width);
+        std::vector<Line> cut = LinesOf(views, true), whole = LinesOf(views, false);
+        // Right-to-left paragraphs from the views' right edges (a view of right-to-left lines
+        // may keep a pixel more of the width it had).
+        if (GetParam().rightToLeft)
+            for (auto [lines, view] : {std::pair{&cut, views.cutView}, {&whole, views.wholeView}})
+                for (Line &line : *lines)
+                    line.x = gtk_widget_get_allocated_width(view) - line.x;
+        size_t differs = 0;
+        while (differs < cut.size() && differs < whole.size() && cut[differs] == whole[differs])
+            ++differs;
+        EXPECT_TRUE(differs == cut.size() && differs == whole.size())
+            << "at " << width << ", line " << differs << ": cut "
+            << Show(cut, differs ? differs - 1 : 0, differs + 3) << " whole "
+            << Show(whole, differs ? differs - 1 : 0, differs + 3);
+        gtk_text_buffer_get_iter_at_mark(views.Buffer(true), &insert,
+                                         gtk_text_buffer_get_insert(views.Buffer(true)));
+        gtk_text_buffer_get_iter_at_mark(views.Buffer(true), &selection,
+                                         gtk_text_buffer_get_selection_bound(views.Buffer(true)));
+        EXPECT_EQ(views.Text(true, gtk_text_iter_get_offset(&insert)), caret) << width;
+        EXPECT_EQ(views.Text(true, gtk_text_iter_get_offset(&selection)), bound) << width;
+        EXPECT_EQ(told, 0) << width;
+    }
+    g_signal_handlers_disconnect_by_data(accessible, &told);
 }
 
 struct Move

@@ -48,13 +48,14 @@ static const char *DirectionMark(BoxBody *body)
 // starts a line in it): noted first, so that whoever hears of the insertion finds it a
 // cut; its characters take the wrapping of the piece after them, which a paragraph of the
 // view takes from its first character.
-static void InsertCut(BoxBody *body, GtkTextIter *at, bool wraps)
+static void InsertCut(BoxBody *body, GtkTextIter *at, bool wraps, bool moves)
 {
     GtkTextIter end;
     gtk_text_buffer_get_end_iter(body->buffer, &end);
     const BodyCut cut = {
         body->shown - (gtk_text_iter_get_line_index(&end) - gtk_text_iter_get_line_index(at)),
-        body->shownCharacters - (gtk_text_iter_get_offset(&end) - gtk_text_iter_get_offset(at))};
+        body->shownCharacters - (gtk_text_iter_get_offset(&end) - gtk_text_iter_get_offset(at)),
+        moves};
     g_array_append_val(body->cuts, cut);
     gtk_text_buffer_insert_with_tags(body->buffer, at, "\n", 1, body->hiddenBreak, nullptr);
     // Shown (a mark has no width), since GTK maps a line's offsets to its layout's as if no
@@ -97,12 +98,12 @@ static void CutOpenParagraph(BoxBody *body)
         {
             if (gtk_text_iter_get_line_index(&end) > kLongestUncut)
             {
-                InsertCut(body, &end, body->openWraps);
+                InsertCut(body, &end, body->openWraps, false);
                 body->openJoins = false;
             }
             return;
         }
-        InsertCut(body, &at, body->openWraps);
+        InsertCut(body, &at, body->openWraps, true);
     }
 }
 
@@ -120,7 +121,7 @@ static void AppendPieces(BoxBody *body, int to)
         {
             GtkTextIter end;
             gtk_text_buffer_get_end_iter(body->buffer, &end);
-            InsertCut(body, &end, piece.wrapsAtCharacters);
+            InsertCut(body, &end, piece.wrapsAtCharacters, false);
         }
         const bool wraps = joined ? body->openWraps : piece.wrapsAtCharacters;
         int paragraph = body->open ? body->paragraph : from;
@@ -146,9 +147,12 @@ static void AppendPieces(BoxBody *body, int to)
     }
 }
 
+static void WatchWidth(BoxBody *body, GtkTextView *view);
+
 void CutWhereViewBreaks(BoxBody *body, GtkTextView *view)
 {
     body->view = view;
+    WatchWidth(body, view);
     CutOpenParagraph(body);
 }
 
@@ -164,6 +168,9 @@ void StartBody(BoxBody *body, const char *text)
     body->open = body->openJoins = body->openWraps = false;
     body->paragraph = 0;
     body->direction = -1;
+    body->cutWidth = -1;
+    body->recutting = 0;
+    body->recutFrom = 0;
     body->buffer = gtk_text_buffer_new(nullptr);
     body->charWrap =
         gtk_text_buffer_create_tag(body->buffer, nullptr, "wrap-mode", GTK_WRAP_CHAR, nullptr);
@@ -201,6 +208,8 @@ void StopAppending(BoxBody *body)
 {
     if (body->appending != 0) g_source_remove(body->appending);
     body->appending = 0;
+    if (body->recutting != 0) g_source_remove(body->recutting);
+    body->recutting = 0;
 }
 
 void EndBody(BoxBody *body)
@@ -269,7 +278,8 @@ int ByteOffsetOf(const BoxBody *body, int character)
     if (character <= 0) return 0;
     if (character >= body->shownCharacters) return body->shown;
     const int before = CutsUpTo(body, character);
-    const BodyCut from = before > 0 ? CutOf(body, static_cast<guint>(before - 1)) : BodyCut{0, 0};
+    const BodyCut from =
+        before > 0 ? CutOf(body, static_cast<guint>(before - 1)) : BodyCut{0, 0, false};
     return static_cast<int>(
         g_utf8_offset_to_pointer(body->text + from.byte, character - from.character) - body->text);
 }
@@ -304,6 +314,154 @@ int CutAt(const BoxBody *body, int character)
 PangoLogAttr AttributesAtCut(const BoxBody *body, int cut)
 {
     return LogAttributesAt(body->text, body->length, CutOf(body, static_cast<guint>(cut)).byte);
+}
+
+// The buffer offset of the cut `index`'s line feed.
+static int CutStartOf(const BoxBody *body, guint index)
+{
+    return CutOf(body, index).character + kCutCharacters * static_cast<int>(index);
+}
+
+// The index of the cut whose line feed is at the buffer's `offset`, or -1.
+static int CutStartingAt(const BoxBody *body, int offset)
+{
+    const int index = CutAt(body, TextOffsetOf(body, offset));
+    return index >= 0 && CutStartOf(body, static_cast<guint>(index)) == offset ? index : -1;
+}
+
+// A cut that moves at `at`, a start of a display line inside a paragraph of the view
+// (never at a cut), with the mark of that paragraph's direction as the view finds it
+// (after a cut, that cut's own mark).
+static void InsertCutAt(BoxBody *body, GtkTextIter *at, const GtkTextIter *paragraph,
+                        const GtkTextIter *paragraphEnd)
+{
+    g_autofree gchar *line = gtk_text_iter_get_slice(paragraph, paragraphEnd);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    const PangoDirection direction = pango_find_base_dir(line, -1);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    const char *mark = direction == PANGO_DIRECTION_LTR   ? "\u200E"
+                       : direction == PANGO_DIRECTION_RTL ? "\u200F"
+                                                          : "\u2060";
+    const int character = TextOffsetOf(body, gtk_text_iter_get_offset(at));
+    const bool wraps = gtk_text_iter_has_tag(at, body->charWrap);
+    const BodyCut cut = {ByteOffsetOf(body, character), character, true};
+    g_array_insert_val(body->cuts, static_cast<guint>(CutsUpTo(body, character)), cut);
+    gtk_text_buffer_insert_with_tags(body->buffer, at, "\n", 1, body->hiddenBreak, nullptr);
+    gtk_text_buffer_insert_with_tags(body->buffer, at, mark, -1, wraps ? body->charWrap : nullptr,
+                                     nullptr);
+}
+
+// The cut `index`'s characters out of the buffer (no offset of the text changes, and the
+// view's accessible object tells no deletion of them).
+static void RemoveCut(BoxBody *body, guint index)
+{
+    GtkTextIter start, end;
+    const int offset = CutStartOf(body, index);
+    gtk_text_buffer_get_iter_at_offset(body->buffer, &start, offset);
+    gtk_text_buffer_get_iter_at_offset(body->buffer, &end, offset + kCutCharacters);
+    gtk_text_buffer_delete(body->buffer, &start, &end);
+    g_array_remove_index(body->cuts, index);
+}
+
+// Where to place cuts again next: the paragraph of the view holding the first cut that
+// moves at or after the text's `after`; false where there is none.
+static bool SeekMovingCut(BoxBody *body, int after)
+{
+    for (guint index = static_cast<guint>(CutsUpTo(body, after - 1)); index < body->cuts->len;
+         ++index)
+        if (CutOf(body, index).moves)
+        {
+            GtkTextIter start;
+            gtk_text_buffer_get_iter_at_offset(body->buffer, &start, CutStartOf(body, index));
+            gtk_text_iter_set_line_offset(&start, 0);
+            body->recutFrom = TextOffsetOf(body, gtk_text_iter_get_offset(&start));
+            return true;
+        }
+    return false;
+}
+
+// One step of placing the cuts again at the view's width, on the paragraph of the view
+// at body->recutFrom, as the text went in: one up to two pieces long takes the next
+// paragraph where a cut that moves ends it; a longer one is cut where the view starts its
+// first line past a piece's length (never its last line). Adds the bytes looked at to
+// `done`; false once no cut is left to place again.
+static bool RecutStep(BoxBody *body, int *done)
+{
+    GtkTextIter start, end;
+    gtk_text_buffer_get_iter_at_offset(body->buffer, &start, BufferOffsetOf(body, body->recutFrom));
+    gtk_text_iter_set_line_offset(&start, 0);
+    end = start;
+    if (!gtk_text_iter_ends_line(&end)) gtk_text_iter_forward_to_line_end(&end);
+    const int bytes = gtk_text_iter_get_line_index(&end);
+    *done += bytes + 1;
+    const int ending =
+        gtk_text_iter_is_end(&end) ? -1 : CutStartingAt(body, gtk_text_iter_get_offset(&end));
+    const int longest =
+        gtk_text_iter_has_tag(&start, body->charWrap) ? kPieceBytes : 2 * kPieceBytes;
+    if (bytes > longest)
+    {
+        const int line = gtk_text_iter_get_line(&start);
+        GtkTextIter at = start;
+        while (gtk_text_view_forward_display_line(body->view, &at) &&
+               gtk_text_iter_get_line(&at) == line)
+            if (gtk_text_iter_get_line_index(&at) >= longest / 2)
+            {
+                GtkTextIter next = at;
+                if (!gtk_text_view_forward_display_line(body->view, &next) ||
+                    gtk_text_iter_get_line(&next) != line)
+                    break;
+                const int character = TextOffsetOf(body, gtk_text_iter_get_offset(&at));
+                InsertCutAt(body, &at, &start, &end);
+                body->recutFrom = character;
+                return true;
+            }
+    }
+    else if (ending >= 0 && CutOf(body, static_cast<guint>(ending)).moves)
+    {
+        RemoveCut(body, static_cast<guint>(ending));
+        return true;
+    }
+    if (gtk_text_iter_is_end(&end)) return false;
+    return SeekMovingCut(body, TextOffsetOf(body, gtk_text_iter_get_offset(&end)) + 1);
+}
+
+static gboolean RecutTurn(gpointer data)
+{
+    BoxBody *body = static_cast<BoxBody *>(data);
+    int done = 0;
+    while (done < kAppendBytes)
+        if (!RecutStep(body, &done))
+        {
+            body->recutting = 0;
+            return G_SOURCE_REMOVE;
+        }
+    return G_SOURCE_CONTINUE;
+}
+
+static void OnViewAllocated(GtkWidget *, GdkRectangle *allocation, gpointer data)
+{
+    BoxBody *body = static_cast<BoxBody *>(data);
+    if (allocation->width == body->cutWidth || body->cuts == nullptr) return;
+    body->cutWidth = allocation->width;
+    // From the text's start (the view lays out lines anew for its width anyway).
+    if (!SeekMovingCut(body, 0)) return;
+    if (body->recutting == 0)
+        body->recutting = g_idle_add_full(kAppendPriority, RecutTurn, body, nullptr);
+}
+
+static void OnViewDestroyed(GtkWidget *, gpointer data)
+{
+    BoxBody *body = static_cast<BoxBody *>(data);
+    if (body->recutting != 0) g_source_remove(body->recutting);
+    body->recutting = 0;
+    body->view = nullptr;
+}
+
+static void WatchWidth(BoxBody *body, GtkTextView *view)
+{
+    body->cutWidth = gtk_widget_get_allocated_width(GTK_WIDGET(view));
+    g_signal_connect_after(view, "size-allocate", G_CALLBACK(OnViewAllocated), body);
+    g_signal_connect(view, "destroy", G_CALLBACK(OnViewDestroyed), body);
 }
 
 UncutText::UncutText(const BoxBody *body, int offset, int reach)

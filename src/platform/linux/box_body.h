@@ -27,6 +27,7 @@ struct BodyCut
 {
     int byte;
     int character;
+    bool moves; // where the view started a line: placed again where it starts one at another width
 };
 inline constexpr int kCutCharacters = 2; // the buffer's characters at a cut
 
@@ -48,6 +49,9 @@ struct BoxBody
     bool openWraps;          // and wraps at characters
     int paragraph;           // the byte where the text's paragraph in the buffer's last began
     int direction;           // its PangoDirection, once found (-1 before)
+    int cutWidth;            // the view's width the cuts were placed for
+    guint recutting;         // the idle source placing them again for the view's width
+    int recutFrom;           // the text's offset it goes on from
 };
 
 // A buffer with text's leading part in it.
@@ -81,8 +85,10 @@ int CutAt(const BoxBody *body, int character);
 PangoLogAttr AttributesAtCut(const BoxBody *body, int cut);
 
 // From now on, a paragraph of the view longer than a piece is cut where view starts a
-// line in it (view shows body's buffer, with the width it keeps); the buffer's last
-// paragraph is cut so at once.
+// line in it (view shows body's buffer); the buffer's last paragraph is cut so at once.
+// Whenever the view gets another width, its paragraphs are joined and cut again where it
+// then starts lines, a bounded part per turn of the main loop (no offset of the text
+// changes, so the caret, the selection and what the view's accessible object told stay).
 void CutWhereViewBreaks(BoxBody *body, GtkTextView *view);
 
 // Whether all of the text is in the buffer.
