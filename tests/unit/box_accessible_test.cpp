@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,39 @@ GtkWidget *InWindow(GtkWidget *view)
     return window;
 }
 
+gboolean Wake(gpointer)
+{
+    return G_SOURCE_CONTINUE;
+}
+
+// Until each window's text is allocated the width it asks for now (the view asks anew as
+// it lays out more lines, and GTK allocates that on a later frame), all pending sources
+// drained: within a bound.
+void SettleWidths(std::initializer_list<GtkWidget *> windows)
+{
+    const auto settled = [&] {
+        Drain();
+        for (GtkWidget *window : windows)
+        {
+            GtkWidget *scrolled = gtk_bin_get_child(GTK_BIN(window));
+            int width = 0;
+            gtk_widget_get_preferred_width(scrolled, &width, nullptr);
+            if (gtk_widget_get_allocated_width(scrolled) != width) return false;
+        }
+        return true;
+    };
+    const gint64 end = g_get_monotonic_time() + 10 * G_TIME_SPAN_SECOND;
+    const guint wake = g_timeout_add(20, Wake, nullptr);
+    bool done = settled();
+    while (!done && g_get_monotonic_time() < end)
+    {
+        g_main_context_iteration(nullptr, TRUE);
+        done = settled();
+    }
+    g_source_remove(wake);
+    ASSERT_TRUE(done) << "the views' widths did not settle";
+}
+
 // The box's body and its readable view, shown in a window of the box's width, with all of
 // the text in and cut where the view breaks its lines; and GTK's own view of the same text,
 // uncut, in a window of the same size.
@@ -66,6 +100,7 @@ struct ShownBody
         StartBody(&body, shownText.c_str());
         view = NewReadableTextView(&body);
         window = InWindow(view);
+        SettleWidths({window});
         BrowseWithCaret(GTK_TEXT_VIEW(view));
         CutWhereViewBreaks(&body, GTK_TEXT_VIEW(view));
         AppendRestLater(&body);
@@ -81,6 +116,7 @@ struct ShownBody
         wholeView = gtk_text_view_new_with_buffer(buffer);
         g_object_unref(buffer);
         wholeWindow = InWindow(wholeView);
+        SettleWidths({window, wholeWindow});
         whole = ATK_TEXT(gtk_widget_get_accessible(wholeView));
     }
     ~ShownBody()

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,41 @@ void Settle(GtkWidget *window)
     }
 }
 
+gboolean Wake(gpointer)
+{
+    return G_SOURCE_CONTINUE;
+}
+
+// Until each window's text is allocated the width it asks for now (the view asks anew as
+// it lays out more lines, and GTK allocates that on a later frame), all pending sources
+// drained: within a bound.
+void SettleWidths(std::initializer_list<GtkWidget *> windows)
+{
+    const auto settled = [&] {
+        while (g_main_context_iteration(nullptr, FALSE))
+        {
+        }
+        for (GtkWidget *window : windows)
+        {
+            GtkWidget *scrolled = gtk_bin_get_child(GTK_BIN(window));
+            int width = 0;
+            gtk_widget_get_preferred_width(scrolled, &width, nullptr);
+            if (gtk_widget_get_allocated_width(scrolled) != width) return false;
+        }
+        return true;
+    };
+    const gint64 end = g_get_monotonic_time() + 10 * G_TIME_SPAN_SECOND;
+    const guint wake = g_timeout_add(20, Wake, nullptr);
+    bool done = settled();
+    while (!done && g_get_monotonic_time() < end)
+    {
+        g_main_context_iteration(nullptr, TRUE);
+        done = settled();
+    }
+    g_source_remove(wake);
+    ASSERT_TRUE(done) << "the views' widths did not settle";
+}
+
 // The box's view of text (cut) and GTK's (uncut), both shown.
 struct Views
 {
@@ -72,24 +108,20 @@ struct Views
         wholeWindow = InWindow(wholeView);
         Settle(cutWindow);
         Settle(wholeWindow);
+        SettleWidths({cutWindow, wholeWindow});
         CutWhereViewBreaks(&body, GTK_TEXT_VIEW(cutView));
         AppendRestLater(&body);
         for (int turns = 0; turns < 100000 && !BodyIsWhole(&body); ++turns)
             g_main_context_iteration(nullptr, TRUE);
-        // Until both views have the width the whole text asks for (a line that cannot
-        // wrap may widen them) and the cuts are placed for it: turns at least every 10 ms,
-        // for at most 10 s.
-        const guint tick = g_timeout_add(
-            10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-        const gint64 end = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
-        while (g_get_monotonic_time() < end && (gtk_widget_get_allocated_width(cutView) !=
-                                                    gtk_widget_get_allocated_width(wholeView) ||
-                                                body.recutting != 0))
+        // Until each view has the width it asks for, and the cuts are placed again for it
+        // where that width is another than the one they were placed for: within a bound.
+        SettleWidths({cutWindow, wholeWindow});
+        const gint64 end = g_get_monotonic_time() + 10 * G_TIME_SPAN_SECOND;
+        const guint wake = g_timeout_add(20, Wake, nullptr);
+        while (body.recutting != 0 && g_get_monotonic_time() < end)
             g_main_context_iteration(nullptr, TRUE);
-        g_source_remove(tick);
-        while (g_main_context_iteration(nullptr, FALSE))
-        {
-        }
+        g_source_remove(wake);
+        SettleWidths({cutWindow, wholeWindow});
     }
     ~Views()
     {

@@ -64,6 +64,32 @@ static void InsertCut(BoxBody *body, GtkTextIter *at, bool wraps, bool moves)
                                      wraps ? body->charWrap : nullptr, nullptr);
 }
 
+// Whether the view's line from `start` to `end` (the next line's start) is as wide once
+// the paragraph is cut at `end`: Pango gives the blank a line wraps after no width, but
+// keeps a paragraph's last blank, which may then reach past the view's width (the view
+// would ask for that much more, and the box grow by it).
+static bool KeepsWidthWhenCut(GtkTextView *view, const GtkTextIter *start, const GtkTextIter *end)
+{
+    GtkTextIter last = *end;
+    if (!gtk_text_iter_backward_char(&last) || !g_unichar_isspace(gtk_text_iter_get_char(&last)))
+        return true;
+    g_autofree gchar *text = gtk_text_iter_get_slice(start, end);
+    PangoLayout *layout = gtk_widget_create_pango_layout(GTK_WIDGET(view), text);
+    int width = 0;
+    pango_layout_get_size(layout, &width, nullptr);
+    g_object_unref(layout);
+    GdkRectangle visible;
+    gtk_text_view_get_visible_rect(view, &visible);
+    GtkBorder padding;
+    GtkStyleContext *style = gtk_widget_get_style_context(GTK_WIDGET(view));
+    gtk_style_context_get_padding(style, gtk_style_context_get_state(style), &padding);
+    const int room = visible.width - gtk_text_view_get_left_margin(view) -
+                     gtk_text_view_get_right_margin(view) - padding.left - padding.right -
+                     gtk_text_view_get_indent(view);
+    // (The view asks for a pixel more than its widest line, for a caret after it.)
+    return (width + PANGO_SCALE - 1) / PANGO_SCALE < room;
+}
+
 // A paragraph of the view from which no line is cut more: about as long as this, in
 // bytes, holding no start of a line the view could be cut at (one line of blanks).
 static const int kLongestUncut = 4 * kPieceBytes;
@@ -85,13 +111,18 @@ static void CutOpenParagraph(BoxBody *body)
         at = end;
         gtk_text_iter_set_line_offset(&at, 0);
         bool found = false;
+        GtkTextIter lineStart = at;
         while (gtk_text_view_forward_display_line(body->view, &at) &&
                gtk_text_iter_get_line(&at) == line)
-            if (gtk_text_iter_get_line_index(&at) >= longest / 2)
+        {
+            if (gtk_text_iter_get_line_index(&at) >= longest / 2 &&
+                KeepsWidthWhenCut(body->view, &lineStart, &at))
             {
                 found = true;
                 break;
             }
+            lineStart = at;
+        }
         GtkTextIter next = at;
         if (!found || !gtk_text_view_forward_display_line(body->view, &next) ||
             gtk_text_iter_get_line(&next) != line)
