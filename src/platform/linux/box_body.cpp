@@ -432,10 +432,12 @@ static bool RecutStep(BoxBody *body, int *done)
     if (bytes > longest)
     {
         const int line = gtk_text_iter_get_line(&start);
-        GtkTextIter at = start;
+        GtkTextIter at = start, lineStart = start;
         while (gtk_text_view_forward_display_line(body->view, &at) &&
                gtk_text_iter_get_line(&at) == line)
-            if (gtk_text_iter_get_line_index(&at) >= longest / 2)
+        {
+            if (gtk_text_iter_get_line_index(&at) >= longest / 2 &&
+                KeepsWidthWhenCut(body->view, &lineStart, &at))
             {
                 GtkTextIter next = at;
                 if (!gtk_text_view_forward_display_line(body->view, &next) ||
@@ -446,6 +448,8 @@ static bool RecutStep(BoxBody *body, int *done)
                 body->recutFrom = character;
                 return true;
             }
+            lineStart = at;
+        }
     }
     else if (ending >= 0 && CutOf(body, static_cast<guint>(ending)).moves)
     {
