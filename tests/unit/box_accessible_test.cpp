@@ -5,6 +5,7 @@
 // that tell of them, for any offset a client may send.
 #include "box_access.h"
 #include "box_body.h"
+#include "settled_views.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +26,6 @@ std::string Repeated(const std::string &part, size_t bytes)
     return text;
 }
 
-void Drain()
-{
-    while (g_main_context_iteration(nullptr, FALSE))
-    {
-    }
-}
-
 GtkWidget *InWindow(GtkWidget *view)
 {
     gtk_text_view_set_editable(GTK_TEXT_VIEW(view), FALSE);
@@ -49,39 +43,6 @@ GtkWidget *InWindow(GtkWidget *view)
         g_main_context_iteration(nullptr, TRUE);
     Drain();
     return window;
-}
-
-gboolean Wake(gpointer)
-{
-    return G_SOURCE_CONTINUE;
-}
-
-// Until each window's text is allocated the width it asks for now (the view asks anew as
-// it lays out more lines, and GTK allocates that on a later frame), all pending sources
-// drained: within a bound.
-void SettleWidths(std::initializer_list<GtkWidget *> windows)
-{
-    const auto settled = [&] {
-        Drain();
-        for (GtkWidget *window : windows)
-        {
-            GtkWidget *scrolled = gtk_bin_get_child(GTK_BIN(window));
-            int width = 0;
-            gtk_widget_get_preferred_width(scrolled, &width, nullptr);
-            if (gtk_widget_get_allocated_width(scrolled) != width) return false;
-        }
-        return true;
-    };
-    const gint64 end = g_get_monotonic_time() + 10 * G_TIME_SPAN_SECOND;
-    const guint wake = g_timeout_add(20, Wake, nullptr);
-    bool done = settled();
-    while (!done && g_get_monotonic_time() < end)
-    {
-        g_main_context_iteration(nullptr, TRUE);
-        done = settled();
-    }
-    g_source_remove(wake);
-    ASSERT_TRUE(done) << "the views' widths did not settle";
 }
 
 // The box's body and its readable view, shown in a window of the box's width, with all of
