@@ -18,14 +18,6 @@
 
 namespace
 {
-std::string Repeated(const std::string &part, size_t bytes)
-{
-    std::string text;
-    while (text.size() < bytes)
-        text += part;
-    return text;
-}
-
 GtkWidget *InWindow(GtkWidget *view)
 {
     gtk_text_view_set_editable(GTK_TEXT_VIEW(view), FALSE);

@@ -17,14 +17,6 @@
 
 namespace
 {
-std::string Repeated(const std::string &part, size_t bytes)
-{
-    std::string text;
-    while (text.size() < bytes)
-        text += part;
-    return text;
-}
-
 const int kWidth = 520, kHeight = 300;
 
 GtkWidget *InWindow(GtkWidget *view)

@@ -1,11 +1,21 @@
-// Waiting for GTK in the tests that show views on a virtual display: what is pending
-// run, and the views' windows allocated the widths they ask for.
+// What the tests that show views on a virtual display share: their long texts, and the
+// waits for GTK (what is pending run, the views' windows allocated the widths they ask for).
 #pragma once
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include <initializer_list>
+#include <string>
+
+// part again and again until the text is at least bytes long.
+inline std::string Repeated(const std::string &part, size_t bytes)
+{
+    std::string text;
+    while (text.size() < bytes)
+        text += part;
+    return text;
+}
 
 // Runs whatever is pending, without waiting.
 inline void Drain()
