@@ -211,6 +211,96 @@ static int LineMove(const BoxBody *body, GtkTextView *view, int at, int characte
     return excerpt.TextOffset(body, index, trailing);
 }
 
+// The text's paragraphs in the buffer, whose lines end at each cut as well: GTK's own
+// steps by lines, taken by the text's paragraphs instead.
+
+// Whether `at` is at a cut's line feed: a line of the buffer ends, the text's paragraph
+// goes on.
+static bool AtCut(const BoxBody *body, const GtkTextIter *at)
+{
+    const int offset = gtk_text_iter_get_offset(at);
+    return CutStart(body, TextOffsetOf(body, offset)) == offset;
+}
+
+// As gtk_text_iter_ends_line.
+static bool EndsParagraph(const BoxBody *body, const GtkTextIter *at)
+{
+    return gtk_text_iter_ends_line(at) && !AtCut(body, at);
+}
+
+// As gtk_text_iter_set_line_offset(at, 0).
+static void ToParagraphStart(const BoxBody *body, GtkTextIter *at)
+{
+    for (;;)
+    {
+        gtk_text_iter_set_line_offset(at, 0);
+        GtkTextIter before = *at;
+        if (!gtk_text_iter_backward_char(&before) || !AtCut(body, &before)) return;
+        *at = before;
+    }
+}
+
+// As gtk_text_iter_forward_line: false where it reached the end instead.
+static bool ForwardParagraph(const BoxBody *body, GtkTextIter *at)
+{
+    for (;;)
+    {
+        if (!gtk_text_iter_ends_line(at)) gtk_text_iter_forward_to_line_end(at);
+        const bool cut = AtCut(body, at);
+        if (!gtk_text_iter_forward_line(at)) return false;
+        if (!cut) return true;
+    }
+}
+
+// As gtk_text_iter_forward_to_line_end: to the paragraph's end, or where `at` is there
+// already, to the next one's.
+static void ForwardToParagraphEnd(const BoxBody *body, GtkTextIter *at)
+{
+    if (EndsParagraph(body, at) && !ForwardParagraph(body, at)) return;
+    for (;;)
+    {
+        if (!gtk_text_iter_ends_line(at)) gtk_text_iter_forward_to_line_end(at);
+        if (!AtCut(body, at)) return;
+        gtk_text_iter_forward_chars(at, kCutCharacters);
+    }
+}
+
+// GTK's move by paragraphs (Ctrl+Down and Ctrl+Up) or to a paragraph's ends, step for
+// step, over the text's paragraphs: forward, to the end of the paragraph and then (as GTK
+// does) on to the next one's end; back, to the paragraph's start and on to the one
+// before's.
+static void MoveByParagraphs(const BoxBody *body, GtkTextIter *at, bool ends, int count)
+{
+    GtkTextIter start = *at;
+    ToParagraphStart(body, &start);
+    if (ends)
+    {
+        if (count < 0)
+            *at = start;
+        else if (!EndsParagraph(body, at))
+            ForwardToParagraphEnd(body, at);
+        return;
+    }
+    if (count > 0)
+    {
+        if (!EndsParagraph(body, at))
+        {
+            ForwardToParagraphEnd(body, at);
+            --count;
+        }
+        for (; count > 0; --count)
+            if (!ForwardParagraph(body, at)) break;
+        ForwardToParagraphEnd(body, at);
+        return;
+    }
+    *at = start;
+    for (; count < 0; ++count)
+    {
+        gtk_text_iter_backward_line(at);
+        ToParagraphStart(body, at);
+    }
+}
+
 // The caret `at` where GTK's move left it, as the view without cuts would have it: a cut
 // shows nowhere (its characters are the text's one offset, at the start of the line after
 // it), so that a move left inside a cut goes on to where the same move ends in the
@@ -219,7 +309,7 @@ static int LineMove(const BoxBody *body, GtkTextView *view, int at, int characte
 //   move did not yet leave its offset, by cursor positions (clusters kept whole) and, by
 //   words, to the next word's edge where the text has none at the cut;
 // - End on a line that the cut ends, on the line's last character, as on any wrapped line;
-// - by paragraphs, on to the text's own paragraph start or end;
+// - by paragraphs, as GTK moves in the whole text, from where the move began;
 // - any other move, at the start of the line after the cut.
 static bool MendCaret(const BoxBody *body, GtkTextView *view, GtkTextIter *at, GtkMovementStep step,
                       int count, int before)
@@ -232,31 +322,11 @@ static bool MendCaret(const BoxBody *body, GtkTextView *view, GtkTextIter *at, G
     switch (step)
     {
     case GTK_MOVEMENT_PARAGRAPHS:
-    case GTK_MOVEMENT_PARAGRAPH_ENDS: {
-        if (cutStart < 0) return false;
-        // The buffer's lines between cuts are one paragraph of the text.
-        bool moved = false;
-        while (cutStart >= 0)
-        {
-            if (forward)
-            {
-                if (offset != cutStart && !moved) break;
-                gtk_text_iter_set_offset(at, cutStart + kCutCharacters);
-                gtk_text_iter_forward_to_line_end(at);
-            }
-            else
-            {
-                if (!inside && offset != cutStart + kCutCharacters && !moved) break;
-                gtk_text_iter_set_offset(at, cutStart);
-                gtk_text_iter_set_line_offset(at, 0);
-            }
-            moved = true;
-            const int now = gtk_text_iter_get_offset(at);
-            cutStart = CutStart(body, TextOffsetOf(body, now));
-            if (cutStart >= 0 && now != (forward ? cutStart : cutStart + 1)) break;
-        }
-        return moved;
-    }
+    case GTK_MOVEMENT_PARAGRAPH_ENDS:
+        // GTK's own move, made again from where it began over the text's paragraphs.
+        gtk_text_buffer_get_iter_at_offset(buffer, at, BufferOffsetOf(body, before));
+        MoveByParagraphs(body, at, step == GTK_MOVEMENT_PARAGRAPH_ENDS, count);
+        return gtk_text_iter_get_offset(at) != offset;
     case GTK_MOVEMENT_DISPLAY_LINES:
         for (const bool after : {true, false})
         {
