@@ -31,10 +31,32 @@ int Size(const std::string &text)
 }
 
 const std::string kIdeographs = Repeated("日本語、", 300); // 3,600 bytes, no blank
-const std::string kJamo = Repeated("\u1100", 200);         // leading consonants: one cluster
-const std::string kMarks = "a" + Repeated("\u0301", 300);  // one letter, 300 accents
-const std::string kProse = Repeated("word ", 1000);        // 5,000 bytes in one paragraph
-const std::string kLongRun = Repeated(kRun, 10);           // 5,130 bytes, no break at all
+// Leading consonants (three bytes each), one cluster, longer than kLongestClusterBytes.
+const std::string kJamo = Repeated("\u1100", kLongestClusterBytes / 3 + 50);
+// One letter under accents (two bytes each), more than twice kLongestClusterBytes.
+const std::string kMarks = "a" + Repeated("\u0301", kLongestClusterBytes + 100);
+// 80 women joined by zero-width joiners: one cluster of 557 bytes.
+std::string EmojiChain()
+{
+    std::string chain = "\U0001F469";
+    for (int i = 1; i < 80; ++i)
+        chain += "\u200D\U0001F469";
+    return chain;
+}
+const std::string kChain = EmojiChain();
+// A word of three letters, each under 200 accents: 1,203 bytes, no break inside.
+const std::string kAccentedWord = Repeated("e" + Repeated("\u0301", 200), 3);
+// Where a cluster from `start` is cut: after the first character ending past
+// kLongestClusterBytes, characters of `size` bytes from `first`.
+constexpr int ClusterCut(int start, int first, int size)
+{
+    int at = first;
+    while (at - start <= kLongestClusterBytes)
+        at += size;
+    return at;
+}
+const std::string kProse = Repeated("word ", 1000); // 5,000 bytes in one paragraph
+const std::string kLongRun = Repeated(kRun, 10);    // 5,130 bytes, no break at all
 
 struct Case
 {
@@ -64,10 +86,23 @@ const Case kCases[] = {
     {"IdeographsWrapAtWords", kIdeographs, 0, {0, Size(kIdeographs), false, false}},
     // A cluster longer than kLongestClusterBytes is cut after the character that
     // makes it longer (three bytes each, one byte and two each).
-    {"JamoClusterCut", kJamo + " b", 0, {0, 258, true, true}},
-    {"MarksOnOneLetterCut", kMarks, 0, {0, 257, true, true}},
-    {"MarksCutAgainFromTheCut", kMarks, 257, {257, 515, true, true}},
-    {"MarksRestAfterTheCuts", kMarks, 515, {515, Size(kMarks), false, false}},
+    {"JamoClusterCut", kJamo + " b", 0, {0, ClusterCut(0, 0, 3), true, true}},
+    {"MarksOnOneLetterCut", kMarks, 0, {0, ClusterCut(0, 1, 2), true, true}},
+    {"MarksCutAgainFromTheCut",
+     kMarks,
+     ClusterCut(0, 1, 2),
+     {ClusterCut(0, 1, 2), ClusterCut(ClusterCut(0, 1, 2), ClusterCut(0, 1, 2), 2), true, true}},
+    {"MarksRestAfterTheCuts",
+     kMarks,
+     ClusterCut(ClusterCut(0, 1, 2), ClusterCut(0, 1, 2), 2),
+     {ClusterCut(ClusterCut(0, 1, 2), ClusterCut(0, 1, 2), 2), Size(kMarks), false, false}},
+    // A run longer than kLongestWordBytes only for one cluster in it wraps at words: it
+    // holds no more places to break than the cluster's length alone.
+    {"LongClusterWrapsAtWords", "a " + kChain + " b", 0, {0, Size(kChain) + 4, false, false}},
+    {"WordOfLongClustersWrapsAtWords",
+     "a " + kAccentedWord + " b",
+     0,
+     {0, Size(kAccentedWord) + 4, false, false}},
     // A paragraph longer than kPieceBytes ends its piece after its last blank inside.
     {"LongParagraphCutAfterABlank", kProse, 0, {0, 4095, false, true}},
     {"LongParagraphsRest", kProse, 4095, {4095, Size(kProse), false, false}},

@@ -63,8 +63,10 @@ static Opportunities Examine(const char *text, int start, int end, int contextEn
     int characters = 0;
     g_autofree PangoLogAttr *attrs = AttributesOf(text, from, contextEnd, &characters);
 
-    // A run is measured from a break to its last character that is not white.
-    int runStart = start, ink = start;
+    // A run is measured from a break to its last character that is not white, a cluster
+    // counting its first character only: Pango's search for a word break goes cluster by
+    // cluster, and one long cluster (an emoji sequence) is no reason to wrap at characters.
+    int runStart = start, ink = start, inside = 0, insideToInk = 0;
     const char *at = text + from;
     int i = 0;
     for (; i < characters && at < text + start; ++i)
@@ -74,12 +76,17 @@ static Opportunities Examine(const char *text, int start, int end, int contextEn
          ++i, at = g_utf8_next_char(at))
     {
         const int offset = static_cast<int>(at - text);
-        if (!attrs[i - 1].is_white) ink = offset;
+        if (!attrs[i - 1].is_white)
+        {
+            ink = offset;
+            insideToInk = inside;
+        }
         if (attrs[i].is_line_break)
         {
-            found.longRun = found.longRun || ink - runStart > kLongestWordBytes;
+            found.longRun = found.longRun || ink - runStart - insideToInk > kLongestWordBytes;
             found.longRunBefore = found.longRun;
             found.lastBreak = runStart = ink = offset;
+            inside = insideToInk = 0;
         }
         if (attrs[i].is_cursor_position)
             found.lastCluster = offset;
@@ -89,9 +96,15 @@ static Opportunities Examine(const char *text, int start, int end, int contextEn
             found.longRun = true;
             return found;
         }
+        else
+            inside += static_cast<int>(g_utf8_next_char(at) - at);
     }
-    if (i > first && i - 1 < characters && !attrs[i - 1].is_white) ink = end;
-    found.longRun = found.longRun || ink - runStart > kLongestWordBytes;
+    if (i > first && i - 1 < characters && !attrs[i - 1].is_white)
+    {
+        ink = end;
+        insideToInk = inside;
+    }
+    found.longRun = found.longRun || ink - runStart - insideToInk > kLongestWordBytes;
     return found;
 }
 

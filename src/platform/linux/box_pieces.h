@@ -10,9 +10,9 @@
 // opportunities), else between two characters shown apart, else between two characters; where a
 // line may break is decided with kBreakContextBytes of the paragraph on either side, so that a cut
 // lands where the whole text may break (Thai, Lao, Khmer and Myanmar words are found by
-// dictionary). A piece with a run of more than kLongestWordBytes that no line may break wraps at
-// characters: wrapping it at words would make Pango look for a word break through the
-// whole run at every line.
+// dictionary). A piece with a run of more than kLongestWordBytes that no line may break (each
+// cluster in it counting its first character) wraps at characters: wrapping it at words would
+// make Pango look for a word break through the whole run at every line.
 #pragma once
 
 #include <glib.h>
@@ -22,13 +22,13 @@
 
 #include <string>
 
-inline constexpr int kPieceBytes = 4096;         // at most, of a piece without its line break
-inline constexpr int kLongestWordBytes = 512;    // runs up to this long wrap at words
-inline constexpr int kLongestClusterBytes = 256; // a longer cluster is cut (marks on one letter)
-inline constexpr int kLeadingBytes = 16 * 1024;  // about this much goes in before the box opens
-inline constexpr int kAppendBytes = 32 * 1024;   // of the rest, about this much a turn
-inline constexpr int kBreakContextBytes = 512;   // seen on either side of a cut
-inline constexpr int kDeepestBidi = 60;          // levels a piece's bidi controls hold open
+inline constexpr int kPieceBytes = 4096;          // at most, of a piece without its line break
+inline constexpr int kLongestWordBytes = 512;     // runs up to this long wrap at words
+inline constexpr int kLongestClusterBytes = 1024; // a longer cluster is cut (marks on one letter)
+inline constexpr int kLeadingBytes = 16 * 1024;   // about this much goes in before the box opens
+inline constexpr int kAppendBytes = 32 * 1024;    // of the rest, about this much a turn
+inline constexpr int kBreakContextBytes = 512;    // seen on either side of a cut
+inline constexpr int kDeepestBidi = 60;           // levels a piece's bidi controls hold open
 
 struct BodyPiece
 {
