@@ -33,8 +33,8 @@ int Size(const std::string &text)
 const std::string kIdeographs = Repeated("日本語、", 300); // 3,600 bytes, no blank
 // Leading consonants (three bytes each), one cluster, longer than kLongestClusterBytes.
 const std::string kJamo = Repeated("\u1100", kLongestClusterBytes / 3 + 50);
-// One letter under accents (two bytes each), more than twice kLongestClusterBytes.
-const std::string kMarks = "a" + Repeated("\u0301", kLongestClusterBytes + 100);
+// One letter under 300 accents (two bytes each): more than twice kMostMarkBytes.
+const std::string kMarks = "a" + Repeated("\u0301", 300);
 // 80 women joined by zero-width joiners: one cluster of 557 bytes.
 std::string EmojiChain()
 {
@@ -44,8 +44,8 @@ std::string EmojiChain()
     return chain;
 }
 const std::string kChain = EmojiChain();
-// A word of three letters, each under 200 accents: 1,203 bytes, no break inside.
-const std::string kAccentedWord = Repeated("e" + Repeated("\u0301", 200), 3);
+// A word of six letters, each under 100 accents: 1,206 bytes, no break inside.
+const std::string kAccentedWord = Repeated("e" + Repeated("\u0301", 100), 6);
 // Where a cluster from `start` is cut: after the first character ending past
 // kLongestClusterBytes, characters of `size` bytes from `first`.
 constexpr int ClusterCut(int start, int first, int size)
@@ -54,6 +54,12 @@ constexpr int ClusterCut(int start, int first, int size)
     while (at - start <= kLongestClusterBytes)
         at += size;
     return at;
+}
+// Where kMarks is cut from `start` (a mark's start or the letter's): before the mark
+// that follows more than kMostMarkBytes of them.
+constexpr int MarksCut(int start)
+{
+    return start + (start == 0 ? 1 : 0) + kMostMarkBytes + 2;
 }
 const std::string kProse = Repeated("word ", 1000); // 5,000 bytes in one paragraph
 const std::string kLongRun = Repeated(kRun, 10);    // 5,130 bytes, no break at all
@@ -84,20 +90,21 @@ const Case kCases[] = {
     {"RunInItsOwnParagraph", "a\n" + kRun, 2, {2, Size(kRun) + 2, true, false}},
     // Lines may break between ideographs (never before 、): no run is long.
     {"IdeographsWrapAtWords", kIdeographs, 0, {0, Size(kIdeographs), false, false}},
-    // A cluster longer than kLongestClusterBytes is cut after the character that
-    // makes it longer (three bytes each, one byte and two each).
+    // A cluster longer than kLongestClusterBytes is cut after the character that makes
+    // it longer (three bytes each), one with more than kMostMarkBytes of marks after the
+    // mark that makes them more (one byte, then two each).
     {"JamoClusterCut", kJamo + " b", 0, {0, ClusterCut(0, 0, 3), true, true}},
-    {"MarksOnOneLetterCut", kMarks, 0, {0, ClusterCut(0, 1, 2), true, true}},
+    {"MarksOnOneLetterCut", kMarks, 0, {0, MarksCut(0), true, true}},
     {"MarksCutAgainFromTheCut",
      kMarks,
-     ClusterCut(0, 1, 2),
-     {ClusterCut(0, 1, 2), ClusterCut(ClusterCut(0, 1, 2), ClusterCut(0, 1, 2), 2), true, true}},
+     MarksCut(0),
+     {MarksCut(0), MarksCut(MarksCut(0)), true, true}},
     {"MarksRestAfterTheCuts",
      kMarks,
-     ClusterCut(ClusterCut(0, 1, 2), ClusterCut(0, 1, 2), 2),
-     {ClusterCut(ClusterCut(0, 1, 2), ClusterCut(0, 1, 2), 2), Size(kMarks), false, false}},
-    // A run longer than kLongestWordBytes only for one cluster in it wraps at words: it
-    // holds no more places to break than the cluster's length alone.
+     MarksCut(MarksCut(0)),
+     {MarksCut(MarksCut(0)), Size(kMarks), false, false}},
+    // A chain of joined emoji (no marks) is kept whole up to kLongestClusterBytes, and a
+    // run longer than kLongestWordBytes only for its clusters wraps at words.
     {"LongClusterWrapsAtWords", "a " + kChain + " b", 0, {0, Size(kChain) + 4, false, false}},
     {"WordOfLongClustersWrapsAtWords",
      "a " + kAccentedWord + " b",

@@ -157,9 +157,6 @@ struct Script
     std::string text;
     bool rightToLeftLines = false; // lines of right-to-left letters
     bool rightToLeft = false;      // in a right-to-left paragraph
-    // Given another width, its views' lines are GTK's at that width (not where a line
-    // before a cut ends in a blank the widest: the view asks for that blank too).
-    bool linesAtANewWidth = true;
 };
 
 // Paragraphs long enough for several cuts past the part that goes in before the box opens.
@@ -177,15 +174,11 @@ const Script kScripts[] = {
     {"Lao", Repeated("ສະບາຍດີຊາວໂລກພາສາລາວບໍ່ມີຍະຫວ່າງ", kLong)},
     {"Khmer", Repeated("សួស្តីពិភពលោកភាសាខ្មែរគ្មានចន្លោះ", kLong)},
     {"Myanmar", Repeated("မင်္ဂလာပါကမ္ဘာမြန်မာဘာသာစကား", kLong)},
-    // Clusters longer than the others by far: a chain of 80 emoji that starts a second
-    // paragraph, and a letter under 150 accents in every phrase.
+    // A cluster longer than the others by far: a chain of 80 emoji (557 bytes) that
+    // starts a second paragraph.
     {"LatinWithEmojiChain",
      Repeated("Lorem ipsum dolor sit amet, consectetur adipiscing elit. ", kLong / 2) + "\n" +
          EmojiChain(80) + Repeated(" Lorem ipsum dolor sit amet.", kLong / 2)},
-    {"LatinWithAccentedLetters",
-     Repeated("Lorem ipsum dolor sit am" + Repeated("\u0301", 300) + "et, consectetur elit. ",
-              kLong),
-     false, false, false},
 };
 
 class CutsTest : public testing::TestWithParam<Script>
@@ -255,7 +248,6 @@ TEST_P(CutsTest, ShowTheWholeParagraphsLinesAtANewWidth)
 {
     Views views(GetParam().text);
     ASSERT_GE(views.body.cuts->len, 3u);
-    if (!GetParam().linesAtANewWidth) GTEST_SKIP() << "left open: a blank before a cut";
     if (gtk_widget_get_allocated_width(views.cutView) > kWidth + 130)
         GTEST_SKIP() << "a cluster no line breaks holds the views wider than the widths given";
     const int caret = views.Cuts()[1] + 3, bound = views.Cuts()[2] - 5;

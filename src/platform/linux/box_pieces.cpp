@@ -49,12 +49,26 @@ static PangoLogAttr *AttributesOf(const char *text, int from, int to, int *chara
 // found with the paragraph's context on either side (up to contextEnd).
 struct Opportunities
 {
-    int lastBreak;      // the last place inside where a line may break, or start
-    int lastCluster;    // the last boundary inside between characters shown apart, or start
-    int clusterCut;     // where a cluster grew longer than kLongestClusterBytes, or -1
-    bool longRun;       // a run longer than kLongestWordBytes, anywhere
+    int lastBreak;   // the last place inside where a line may break, or start
+    int lastCluster; // the last boundary inside between characters shown apart, or start
+    int clusterCut;  // where a cluster grew too long (kLongestClusterBytes, kMostMarkBytes), or -1
+    bool longRun;    // a run longer than kLongestWordBytes, anywhere
     bool longRunBefore; // such a run before lastBreak
 };
+
+// The bytes of the character at `at` where it is a combining mark, else 0.
+static int MarkBytes(const char *at)
+{
+    switch (g_unichar_type(g_utf8_get_char(at)))
+    {
+    case G_UNICODE_NON_SPACING_MARK:
+    case G_UNICODE_SPACING_MARK:
+    case G_UNICODE_ENCLOSING_MARK:
+        return static_cast<int>(g_utf8_next_char(at) - at);
+    default:
+        return 0;
+    }
+}
 
 static Opportunities Examine(const char *text, int start, int end, int contextEnd)
 {
@@ -72,6 +86,7 @@ static Opportunities Examine(const char *text, int start, int end, int contextEn
     for (; i < characters && at < text + start; ++i)
         at = g_utf8_next_char(at);
     const int first = i;
+    int marks = first < characters ? MarkBytes(at) : 0; // of the cluster so far
     for (i = first + 1, at = g_utf8_next_char(at); i < characters && at < text + end;
          ++i, at = g_utf8_next_char(at))
     {
@@ -89,8 +104,11 @@ static Opportunities Examine(const char *text, int start, int end, int contextEn
             inside = insideToInk = 0;
         }
         if (attrs[i].is_cursor_position)
+        {
             found.lastCluster = offset;
-        else if (offset - found.lastCluster > kLongestClusterBytes)
+            marks = 0;
+        }
+        else if (offset - found.lastCluster > kLongestClusterBytes || marks > kMostMarkBytes)
         {
             found.clusterCut = offset;
             found.longRun = true;
@@ -98,6 +116,7 @@ static Opportunities Examine(const char *text, int start, int end, int contextEn
         }
         else
             inside += static_cast<int>(g_utf8_next_char(at) - at);
+        marks += MarkBytes(at);
     }
     if (i > first && i - 1 < characters && !attrs[i - 1].is_white)
     {
