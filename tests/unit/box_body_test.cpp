@@ -95,6 +95,10 @@ const Case kCases[] = {
     // mark that makes them more (one byte, then two each).
     {"JamoClusterCut", kJamo + " b", 0, {0, ClusterCut(0, 0, 3), true, true}},
     {"MarksOnOneLetterCut", kMarks, 0, {0, MarksCut(0), true, true}},
+    // The text before the word holding such a cluster is a piece of its own, wrapping
+    // as it would.
+    {"TextBeforeTheClustersWordApart", "one two " + kMarks, 0, {0, 8, false, true}},
+    {"ClustersWordFromItsStart", "one two " + kMarks, 8, {8, 8 + MarksCut(0), true, true}},
     {"MarksCutAgainFromTheCut",
      kMarks,
      MarksCut(0),
@@ -279,8 +283,9 @@ INSTANTIATE_TEST_SUITE_P(
 // character after it; any int maps soundly.
 TEST(BodyOffsets, MapThroughTheCuts)
 {
-    // Two clusters too long for a piece: each cut (no view is needed for such cuts).
-    const std::string text = "word " + kMarks + " and " + kMarks + " end";
+    // Two clusters too long for a piece, in one word: each cut (no view is needed for such
+    // cuts).
+    const std::string text = "word" + kMarks + "and" + kMarks + " end";
     BoxBody body = {};
     StartBody(&body, text.c_str());
     ASSERT_EQ(body.cuts->len, 4u);

@@ -224,6 +224,16 @@ int BidiSafeLength(const char *text, int length)
     return offset;
 }
 
+// The piece from start where a cluster in it is cut: the text before the word holding
+// the cluster, as it would wrap, else the cluster up to its cut, wrapping at characters
+// (so that only that word shows apart, not every line before it).
+static BodyPiece CutForCluster(int start, const Opportunities &found)
+{
+    if (found.lastBreak > start)
+        return BodyPiece{start, found.lastBreak, found.longRunBefore, true, false, true};
+    return BodyPiece{start, found.clusterCut, true, true, false, false};
+}
+
 BodyPiece PieceAt(const char *text, int length, int start)
 {
     bool bidi = false, blanks = false;
@@ -232,8 +242,7 @@ BodyPiece PieceAt(const char *text, int length, int start)
     {
         // The whole paragraph, with its line break.
         const Opportunities found = Examine(text, start, limit, limit);
-        if (found.clusterCut >= 0)
-            return BodyPiece{start, found.clusterCut, true, true, false, false};
+        if (found.clusterCut >= 0) return CutForCluster(start, found);
         int end = limit;
         if (end < length)
             end += text[end] == '\r' && end + 1 < length && text[end + 1] == '\n' ? 2 : 1;
@@ -243,7 +252,7 @@ BodyPiece PieceAt(const char *text, int length, int start)
     const int windowEnd = CharacterStartAtOrBefore(text, limit);
     const Opportunities found =
         Examine(text, start, windowEnd, ContextEnd(text, length, windowEnd));
-    if (found.clusterCut >= 0) return BodyPiece{start, found.clusterCut, true, true, false, false};
+    if (found.clusterCut >= 0) return CutForCluster(start, found);
     if (found.lastBreak > start)
         return BodyPiece{start, found.lastBreak, found.longRunBefore, true, !bidi && !blanks, true};
     if (found.lastCluster > start)
