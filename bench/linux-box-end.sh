@@ -13,17 +13,20 @@
 # `tellbox $(cat file)` gives them, in phrases of about 100 bytes; the stack limit is
 # raised so the kernel takes 4 MB of arguments); one letter under 50,000 combining accents (100 KB in one
 # argument); 100 lines of 10,000 tabs (\t escapes, a word a line); 100,000 words;
-# 5.5 MB of line feeds (43 words of 128,000 raw line feeds).
+# 5.5 MB of line feeds (43 words of 128,000 raw line feeds); 2,000 letters under 400
+# combining accents each (a letter a word, 1.6 MB); 300 chains of 80 women joined by
+# zero-width joiners (a chain a word, 167 KB).
 #
 #   bench/linux-box-end.sh [RUNS] [PATH-TO-TELLBOX]   defaults: 9, the native build's
 #   ENDINGS='Return Escape close' TEXTS='...' WAIT=0.5 choose what is timed
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_texts=(short run hex prose4m prose2m marks tabs words feeds)
+all_texts=(short run hex prose4m prose2m marks tabs words feeds zalgo joined)
 declare -A label=([short]='short message' [run]='100 KB run' [hex]='16 KB hex dump'
     [prose4m]='4 MB prose' [prose2m]='2 MB prose' [marks]='50,000 accents'
-    [tabs]='100x10,000 tabs' [words]='100,000 words' [feeds]='5.5 MB of line feeds')
+    [tabs]='100x10,000 tabs' [words]='100,000 words' [feeds]='5.5 MB of line feeds'
+    [zalgo]='2,000x400 accents' [joined]='300 ZWJ chains')
 
 # Each text's words, one a line, the last one ending in ", Title".
 write_words() {
@@ -47,6 +50,13 @@ write_words() {
                        print "end, Tabs" }' ;;
     words) awk 'BEGIN { for (i = 0; i < 100000; ++i) printf "item%05d%s\n", i, (i == 99999 ? "," : "")
                         print "Words" }' ;;
+    zalgo) awk 'BEGIN { for (l = 0; l < 2000; ++l) {
+                            printf "%c", 97 + l % 26; for (i = 0; i < 400; ++i) printf "\xcc\x81"; print "" }
+                        print "end, Zalgo" }' ;;
+    joined) awk 'BEGIN { for (c = 0; c < 300; ++c) {
+                             printf "\xf0\x9f\x91\xa9"; for (i = 1; i < 80; ++i) printf "\xe2\x80\x8d\xf0\x9f\x91\xa9"
+                             print "" }
+                         print "end, Joined" }' ;;
     feeds) # NUL-separated: each word is 128,000 raw line feeds
         awk 'BEGIN { for (w = 0; w < 43; ++w) { for (i = 0; i < 128000; ++i) printf "\n"; printf "%c", 0 }
                      printf "end, Feeds%c", 0 }' ;;

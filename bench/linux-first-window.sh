@@ -14,7 +14,9 @@
 # dump (16,384 hex digits in one run); and texts that used to freeze the box: 4 MB of
 # prose in one paragraph (phrases of about 100 bytes a word, joined by the program, with
 # the stack limit raised so the kernel takes them), one letter under 50,000 combining
-# accents, 100 lines of 10,000 tabs (\t escapes, a word a line). All programs take
+# accents, 100 lines of 10,000 tabs (\t escapes, a word a line); and clusters the view
+# cuts: 2,000 letters under 400 combining accents each (a letter a word, 1.6 MB), 300
+# chains of 80 women joined by zero-width joiners (a chain a word, 167 KB). All programs take
 # turns, RUNS rounds after one warm-up round that is not counted. Each setup prints its
 # medians and tellbox's ratios.
 #
@@ -65,6 +67,19 @@ write_tabs() {
     awk 'BEGIN { for (l = 0; l < 100; ++l) { for (i = 0; i < 10000; ++i) printf "\\t"; print "\\n" }
                  print "end, Tabs" }'
 }
+# A letter a word, each under 400 U+0301 (801 bytes); a chain a word, 80 U+1F469
+# joined by U+200D (557 bytes).
+write_zalgo() {
+    awk 'BEGIN { for (l = 0; l < 2000; ++l) {
+                     printf "%c", 97 + l % 26; for (i = 0; i < 400; ++i) printf "\xcc\x81"; print "" }
+                 print "end, Zalgo" }'
+}
+write_joined() {
+    awk 'BEGIN { for (c = 0; c < 300; ++c) {
+                     printf "\xf0\x9f\x91\xa9"; for (i = 1; i < 80; ++i) printf "\xe2\x80\x8d\xf0\x9f\x91\xa9"
+                     print "" }
+                 print "end, Joined" }'
+}
 
 if [ "${1:-}" != --rounds ]; then
     # Once, for both setups, which see runs, tellbox and scratch in their environment.
@@ -82,13 +97,16 @@ if [ "${1:-}" != --rounds ]; then
     write_prose >"$scratch/prose"
     write_marks >"$scratch/marks"
     write_tabs >"$scratch/tabs"
+    write_zalgo >"$scratch/zalgo"
+    write_joined >"$scratch/joined"
 fi
 first_window=$scratch/first_window
 
-programs=(tellbox log words run hex prose marks tabs zenity xmessage)
+programs=(tellbox log words run hex prose marks tabs zalgo joined zenity xmessage)
 declare -A label=([tellbox]=tellbox [log]='tellbox, 127 KB log' [words]='tellbox, 1 MB words'
     [run]='tellbox, 100 KB run' [hex]='tellbox, 16 KB hex' [prose]='tellbox, 4 MB prose'
     [marks]='tellbox, 50,000 accents' [tabs]='tellbox, 100x10,000 tabs'
+    [zalgo]='tellbox, 2,000x400 acc.' [joined]='tellbox, 300 ZWJ chains'
     [zenity]='zenity --info' [xmessage]=xmessage)
 time_program() { # prints one exec-to-window time, in ms
     case $1 in
@@ -100,6 +118,8 @@ time_program() { # prints one exec-to-window time, in ms
     prose) (ulimit -s 65536 && exec "$first_window" "$tellbox" "${prose[@]}") ;;
     marks) "$first_window" "$tellbox" "$marks" ;;
     tabs) "$first_window" "$tellbox" "${tabs[@]}" ;;
+    zalgo) (ulimit -s 65536 && exec "$first_window" "$tellbox" "${zalgo[@]}") ;;
+    joined) "$first_window" "$tellbox" "${joined[@]}" ;;
     zenity) "$first_window" zenity --info --title='Disk monitor' --text='Disk C: 90% full,\nplease clean up' ;;
     xmessage) "$first_window" xmessage -title 'Disk monitor' 'Disk C: 90% full, please clean up' ;;
     esac
@@ -133,7 +153,8 @@ report() { # setup name, times file
     awk -v t="$(median tellbox "$2")" -v z="$(median zenity "$2")" -v x="$(median xmessage "$2")" \
         -v l="$(median log "$2")" -v w="$(median words "$2")" \
         -v r="$(median run "$2")" -v h="$(median hex "$2")" -v p="$(median prose "$2")" \
-        -v m="$(median marks "$2")" -v b="$(median tabs "$2")" 'BEGIN {
+        -v m="$(median marks "$2")" -v b="$(median tabs "$2")" \
+        -v g="$(median zalgo "$2")" -v j="$(median joined "$2")" 'BEGIN {
         printf "  tellbox / zenity           = %6.2f   (goal: at most 0.30)\n", t / z
         printf "  tellbox / xmessage         = %6.2f   (the floor)\n", t / x
         printf "  127 KB log / short tellbox = %6.2f   (goal: at most 3)\n", l / t
@@ -142,7 +163,9 @@ report() { # setup name, times file
         printf "  16 KB hex / short tellbox  = %6.2f   (goal: at most 3)\n", h / t
         printf "  4 MB prose / short tellbox = %6.2f   (goal: at most 3)\n", p / t
         printf "  accents / short tellbox    = %6.2f   (goal: at most 3)\n", m / t
-        printf "  tabs / short tellbox       = %6.2f   (goal: at most 3)\n", b / t }'
+        printf "  tabs / short tellbox       = %6.2f   (goal: at most 3)\n", b / t
+        printf "  zalgo / short tellbox      = %6.2f   (goal: at most 3)\n", g / t
+        printf "  ZWJ chains / short tellbox = %6.2f   (goal: at most 3)\n", j / t }'
 }
 
 if [ "${1:-}" = --rounds ]; then
@@ -154,6 +177,8 @@ if [ "${1:-}" = --rounds ]; then
     mapfile -t prose <"$scratch/prose"
     marks=$(<"$scratch/marks")
     mapfile -t tabs <"$scratch/tabs"
+    mapfile -t zalgo <"$scratch/zalgo"
+    mapfile -t joined <"$scratch/joined"
     time_rounds "$2"
     exit
 fi
