@@ -155,8 +155,7 @@ struct Script
 {
     const char *name;
     std::string text;
-    bool rightToLeftLines = false; // lines of right-to-left letters
-    bool rightToLeft = false;      // in a right-to-left paragraph
+    bool rightToLeft = false; // a right-to-left paragraph
 };
 
 // Paragraphs long enough for several cuts past the part that goes in before the box opens.
@@ -164,12 +163,12 @@ const size_t kLong = 40 * 1024;
 const Script kScripts[] = {
     {"Latin", Repeated("Lorem ipsum dolor sit amet, consectetur adipiscing elit. ", kLong)},
     {"Japanese", Repeated("日本語の文章は空白なしで続きます。文章を読む。", kLong)},
-    {"Arabic", Repeated("مرحبا بالعالم هذا نص عربي ", kLong), true, true},
-    {"Hebrew", Repeated("שלום עולם טקסט ", kLong), true, true},
-    {"LatinThenHebrew", "Start " + Repeated("שלום עולם טקסט ", kLong), true, false},
+    {"Arabic", Repeated("مرحبا بالعالم هذا نص عربي ", kLong), true},
+    {"Hebrew", Repeated("שלום עולם טקסט ", kLong), true},
+    {"LatinThenHebrew", "Start " + Repeated("שלום עולם טקסט ", kLong)},
     // Words of the other direction inside a paragraph, on the lines around each cut.
-    {"LatinWithHebrewWords", Repeated("Lorem ipsum שלום עולם dolor sit amet ", kLong), true, false},
-    {"ArabicWithLatinWords", Repeated("مرحبا بالعالم hello world هذا نص عربي ", kLong), true, true},
+    {"LatinWithHebrewWords", Repeated("Lorem ipsum שלום עולם dolor sit amet ", kLong)},
+    {"ArabicWithLatinWords", Repeated("مرحبا بالعالم hello world هذا نص عربي ", kLong), true},
     {"Thai", Repeated("สวัสดีชาวโลกภาษาไทยไม่มีช่องว่างระหว่างคำ ดีกิน", kLong)},
     {"Lao", Repeated("ສະບາຍດີຊາວໂລກພາສາລາວບໍ່ມີຍະຫວ່າງ", kLong)},
     {"Khmer", Repeated("សួស្តីពិភពលោកភាសាខ្មែរគ្មានចន្លោះ", kLong)},
@@ -196,6 +195,10 @@ void GiveWidth(const Views &views, int width)
 {
     for (GtkWidget *view : {views.cutView, views.wholeView})
     {
+        // As the box lays its text out again: the view may then ask for less than its
+        // widest line at the old width (GTK 3's text view asks for that).
+        gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(gtk_widget_get_parent(view)),
+                                       GTK_POLICY_EXTERNAL, GTK_POLICY_ALWAYS);
         gtk_widget_set_size_request(gtk_widget_get_parent(view), width, kHeight);
         GtkWindow *window = GTK_WINDOW(gtk_widget_get_toplevel(view));
         gtk_window_set_resizable(window, TRUE);
@@ -218,6 +221,10 @@ void GiveWidth(const Views &views, int width)
     while (g_main_context_iteration(nullptr, FALSE))
     {
     }
+    for (GtkWidget *view : {views.cutView, views.wholeView})
+        gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(gtk_widget_get_parent(view)),
+                                       GTK_POLICY_NEVER, GTK_POLICY_ALWAYS);
+    SettleWidths({views.cutWindow, views.wholeWindow});
 }
 
 void CountTold(AtkObject *, gint, gint, gpointer told)
@@ -259,15 +266,11 @@ TEST_P(CutsTest, ShowTheWholeParagraphsLinesAtANewWidth)
     AtkObject *accessible = gtk_widget_get_accessible(views.cutView);
     g_signal_connect(accessible, "text-changed", G_CALLBACK(CountTold), &told);
     g_signal_connect(accessible, "text-caret-moved", G_CALLBACK(CountTold), &told);
-    // (A view of right-to-left lines asks for the width it has: it only grows.)
-    std::vector<int> widths = {kWidth + 130};
-    if (!GetParam().rightToLeftLines) widths.insert(widths.begin(), kWidth - 170);
-    for (const int width : widths)
+    for (const int width : {kWidth - 170, kWidth + 130})
     {
         GiveWidth(views, width);
         std::vector<Line> cut = LinesOf(views, true), whole = LinesOf(views, false);
-        // Right-to-left paragraphs from the views' right edges (a view of right-to-left lines
-        // may keep a pixel more of the width it had).
+        // Right-to-left paragraphs from the views' right edges.
         if (GetParam().rightToLeft)
             for (auto [lines, view] : {std::pair{&cut, views.cutView}, {&whole, views.wholeView}})
                 for (Line &line : *lines)
