@@ -36,6 +36,7 @@ from typing import Optional
 import endings
 import usage
 from struts import BOTTOM_STRUT, STRUT_WINDOWS, TOP_STRUT
+from xlib_script import XLIB_SCRIPT_START
 from x_proxy import XProxy
 from desktop import (EXIT_TIMEOUT, SETTLE_TIMEOUT, Accessible, Processes, clipboard_text,
                      accepts_connections, body_of, expect_alert, expect_equal, expect_quiet_ok, fail,
@@ -55,21 +56,9 @@ UNANSWERED = {"server_ends": endings.LOST_DISPLAY, "client_killed": endings.LOST
 RULE = "-" * 27  # the lines around each part of a copied box
 # A clipboard manager that takes the CLIPBOARD_MANAGER selection and never reads an event,
 # so never answers the request to take a copy over (libX11 through ctypes).
-SILENT_CLIPBOARD_MANAGER = """
-import ctypes, time
-x = ctypes.CDLL("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x.XDefaultRootWindow.restype = ctypes.c_ulong
-x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-x.XCreateSimpleWindow.restype = ctypes.c_ulong
-x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + \\
-    [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
-x.XInternAtom.restype = ctypes.c_ulong
-x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+SILENT_CLIPBOARD_MANAGER = XLIB_SCRIPT_START + """
 x.XSetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
 x.XFlush.argtypes = [ctypes.c_void_p]
-display = x.XOpenDisplay(None)
 window = x.XCreateSimpleWindow(display, x.XDefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0)
 x.XSetSelectionOwner(display, x.XInternAtom(display, b"CLIPBOARD_MANAGER", 0), window, 0)
 x.XFlush(display)

@@ -5,6 +5,8 @@ them on its DISPLAY, says "ready" and keeps them until it is killed.
     processes.start([sys.executable, "-c", STRUT_WINDOWS, "40"], env=env, stdout=PIPE)
 """
 
+from xlib_script import XLIB_SCRIPT_START
+
 SCREEN_WIDTH = 1024  # of the screen the bar reserves its strip across
 TOP_STRUT, BOTTOM_STRUT = 30, 20
 
@@ -12,22 +14,10 @@ TOP_STRUT, BOTTOM_STRUT = 30, 20
 # a bar that reserves the screen's top TOP_STRUT pixels with _NET_WM_STRUT_PARTIAL, the
 # middle one is an unframed panel that reserves the bottom BOTTOM_STRUT with
 # _NET_WM_STRUT; argv[1] of them in all.
-STRUT_WINDOWS = f"""
-import ctypes, sys, time
-x = ctypes.CDLL("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x.XDefaultRootWindow.restype = ctypes.c_ulong
-x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-x.XCreateSimpleWindow.restype = ctypes.c_ulong
-x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + \\
-    [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
-x.XInternAtom.restype = ctypes.c_ulong
-x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+STRUT_WINDOWS = XLIB_SCRIPT_START + f"""
 x.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong,
                               ctypes.c_int, ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
 x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-display = x.XOpenDisplay(None)
 root = x.XDefaultRootWindow(display)
 count = int(sys.argv[1])
 def reserve(window, name, values):
