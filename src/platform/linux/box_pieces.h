@@ -15,7 +15,8 @@
 // make Pango look for a word break through the whole run at every line. A cluster longer
 // than kLongestClusterBytes, or with more than kMostMarkBytes of combining marks (which
 // Pango places at a cost growing with the square of their number; a chain of joined emoji
-// costs little), ends a piece where it grows past that, wrapping at characters.
+// costs little), is cut where it grows past that: the piece before it ends where its word
+// starts, if a line may break there, and the word's piece wraps at characters.
 #pragma once
 
 #include <glib.h>
@@ -28,7 +29,7 @@
 inline constexpr int kPieceBytes = 4096;          // at most, of a piece without its line break
 inline constexpr int kLongestWordBytes = 512;     // runs up to this long wrap at words
 inline constexpr int kLongestClusterBytes = 1024; // a longer cluster is cut (emoji sequences)
-inline constexpr int kMostMarkBytes = 256;        // and one with more of marks (cost: their square)
+inline constexpr int kMostMarkBytes = 256;        // or with more bytes of combining marks
 inline constexpr int kLeadingBytes = 16 * 1024;   // about this much goes in before the box opens
 inline constexpr int kAppendBytes = 32 * 1024;    // of the rest, about this much a turn
 inline constexpr int kBreakContextBytes = 512;    // seen on either side of a cut
