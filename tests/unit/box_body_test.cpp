@@ -332,13 +332,11 @@ TEST(SurveyRest, FindsTheWidestLinesAndRunsOfBlanks)
     EXPECT_NE(std::find(widest.begin(), widest.end(), longLine), widest.end());
     EXPECT_NE(std::find(widest.begin(), widest.end(), tabs), widest.end());
     EXPECT_TRUE(std::is_sorted(widest.begin(), widest.end()));
-    FreeRestSurvey(&survey);
 
     RestSurvey few = SurveyRest(text.c_str(), longLine, Size(text), ColumnWidths());
     EXPECT_EQ(few.lines, 3);
     ASSERT_FALSE(few.widths.empty());
     EXPECT_EQ(few.widths, (std::vector<int>{46, 20 + 4 + 29 * 8 + 1, 4}));
-    FreeRestSurvey(&few);
 }
 
 // What a piece's explicit bidi controls hold open at most, counted as the bidi

@@ -342,19 +342,13 @@ int CutAt(const BoxBody *body, int character)
     return index >= 0 && CutOf(body, static_cast<guint>(index)).character == character ? index : -1;
 }
 
-PangoLogAttr AttributesAtCut(const BoxBody *body, int cut)
-{
-    return LogAttributesAt(body->text, body->length, CutOf(body, static_cast<guint>(cut)).byte);
-}
-
 // The buffer offset of the cut `index`'s line feed.
 static int CutStartOf(const BoxBody *body, guint index)
 {
     return CutOf(body, index).character + kCutCharacters * static_cast<int>(index);
 }
 
-// The index of the cut whose line feed is at the buffer's `offset`, or -1.
-static int CutStartingAt(const BoxBody *body, int offset)
+int CutStartingAt(const BoxBody *body, int offset)
 {
     const int index = CutAt(body, TextOffsetOf(body, offset));
     return index >= 0 && CutStartOf(body, static_cast<guint>(index)) == offset ? index : -1;

@@ -80,9 +80,8 @@ int CutNear(const BoxBody *body, int character, bool after);
 // The index of the cut at the text's offset `character`, or -1.
 int CutAt(const BoxBody *body, int character);
 
-// The text's own log attributes at a cut (where the text itself has no line break), as
-// Pango finds them with kBreakContextBytes of its paragraph on either side.
-PangoLogAttr AttributesAtCut(const BoxBody *body, int cut);
+// The index of the cut whose line feed is at the buffer's `offset`, or -1.
+int CutStartingAt(const BoxBody *body, int offset);
 
 // From now on, a paragraph of the view longer than a piece is cut where view starts a
 // line in it (view shows body's buffer); the buffer's last paragraph is cut so at once.

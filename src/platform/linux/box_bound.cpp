@@ -1,8 +1,6 @@
 // The box's last bound at run time (box_bound.h).
 #include "box_bound.h"
 
-#include "box_facts.h"
-
 #include <gdk/gdkx.h>
 
 // How the text scrolls one way: not at all where it was measured to fit (a bar would

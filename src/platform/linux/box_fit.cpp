@@ -2,7 +2,7 @@
 // them, and the text as Pango lays it out in the view's font.
 #include "box_fit.h"
 
-#include "box_body.h"
+#include "box_pieces.h"
 #include "box_title_room.h"
 
 #include <string>
@@ -334,15 +334,11 @@ struct BoxText
 {
     RestSurvey rest; // of the text past the measured part
     Measured found;  // found.rest points at rest where there is a rest
-    int measured;
-    int length;
 };
 
 BoxText *MeasureText(GtkWidget *view, const char *text, int measured, int length)
 {
     BoxText *measuredText = new BoxText{};
-    measuredText->measured = measured;
-    measuredText->length = length;
     RestSurvey *rest = measured < length ? &measuredText->rest : nullptr;
     if (rest != nullptr) *rest = SurveyRest(text, measured, length, WidthsOf(view));
     measuredText->found = MeasureParts(view, text, measured, length, rest);
@@ -355,10 +351,9 @@ BoxPlan PlanText(const BoxText *text, BoxMeasures *measures)
     // A rest of more lines than are surveyed, or taller than the work area even as wide
     // as that, scrolls down, whatever else the text holds: it is measured once, beside
     // the scroll bar.
-    measures->wholeText =
-        text->measured == text->length ||
-        (!text->rest.widths.empty() &&
-         RestHeight(found, measures->workArea.width) <= measures->workArea.height);
+    measures->wholeText = found.rest == nullptr || (!text->rest.widths.empty() &&
+                                                    RestHeight(found, measures->workArea.width) <=
+                                                        measures->workArea.height);
     return PlanBox(*measures, [&found](int width) { return MeasureAt(found, width); });
 }
 
@@ -366,6 +361,5 @@ void FreeText(BoxText *text)
 {
     if (text == nullptr) return;
     FreeMeasured(&text->found);
-    FreeRestSurvey(&text->rest);
     delete text;
 }

@@ -27,7 +27,7 @@ BoxMeasures MeasureBox(const BoxWidgets &widgets, const char *title, GdkRectangl
 // All of text[0, length) measured for the box's plans, once: its leading `measured`
 // bytes in the view's font the way the view lays them out (paragraphs wrapping at words
 // in one Pango layout, those wrapping at characters from their clusters' widths), the
-// rest from its widest pieces (box_body.h's RestSurvey), measured alike, and its lines.
+// rest from its widest pieces (box_pieces.h's RestSurvey), measured alike, and its lines.
 // text must outlive it; FreeText lets it go.
 struct BoxText;
 BoxText *MeasureText(GtkWidget *view, const char *text, int measured, int length);

@@ -2,8 +2,6 @@
 // Pango's log attributes only, no display.
 #include "box_pieces.h"
 
-#include <string.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -309,15 +307,6 @@ void AddPieceForMeasuring(MeasuredParts *parts, const char *text, int length, in
     if (part.back() != '\n' && part.back() != '\r') part += '\n';
 }
 
-PangoLogAttr LogAttributesAt(const char *text, int length, int at)
-{
-    const int from = ContextStart(text, at);
-    int characters = 0;
-    g_autofree PangoLogAttr *attrs =
-        AttributesOf(text, from, ContextEnd(text, length, at), &characters);
-    return attrs[g_utf8_strlen(text + from, at - from)];
-}
-
 CharacterWidths ColumnWidths()
 {
     CharacterWidths widths = {};
@@ -421,9 +410,4 @@ RestSurvey SurveyRest(const char *text, int from, int length, const CharacterWid
     for (const int start : starts)
         survey.widest[survey.widestCount++] = start;
     return survey;
-}
-
-void FreeRestSurvey(RestSurvey *survey)
-{
-    survey->widths = {};
 }

@@ -97,13 +97,8 @@ struct RestSurvey
     std::vector<int> widths; // of each line; empty with more than kSurveyedLines
 };
 RestSurvey SurveyRest(const char *text, int from, int length, const CharacterWidths &widths);
-void FreeRestSurvey(RestSurvey *survey);
 
 // Whether the view shows next in the paragraph of a piece that joins the next one and
 // wraps as `wraps` says: where next wraps alike, or where it holds no place to break, so
 // that wrapping it at characters is wrapping it at words.
 bool PiecesJoin(bool joins, bool wraps, const BodyPiece &next);
-
-// The log attributes of text[0, length) at the character starting at byte `at`, as Pango
-// finds them with kBreakContextBytes of its paragraph on either side.
-PangoLogAttr LogAttributesAt(const char *text, int length, int at);

@@ -4,7 +4,7 @@
 // i3), or does not answer in time, leaves the reserve.
 #include "box_title_room.h"
 
-#include "box_body.h"
+#include "box_pieces.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -46,7 +46,7 @@ constexpr int kNoTitleBar = -2;
 // characters, far more than a title bar as wide as a screen shows. Pango lays text out
 // in 32-bit units of 1/1024 px, which a title of some 150,000 characters overflows; GTK
 // then asks for a window larger than it can draw. It also ends before an explicit bidi
-// control that would hold more levels open than libfribidi lays out safely (box_body.h).
+// control that would hold more levels open than libfribidi lays out safely (box_pieces.h).
 const int kShownTitleChars = 2000;
 const char *ShownTitleEnd(const char *title);
 

@@ -218,8 +218,7 @@ static int LineMove(const BoxBody *body, GtkTextView *view, int at, int characte
 // goes on.
 static bool AtCut(const BoxBody *body, const GtkTextIter *at)
 {
-    const int offset = gtk_text_iter_get_offset(at);
-    return CutStart(body, TextOffsetOf(body, offset)) == offset;
+    return CutStartingAt(body, gtk_text_iter_get_offset(at)) >= 0;
 }
 
 // As gtk_text_iter_ends_line.
@@ -309,7 +308,9 @@ static void MoveByParagraphs(const BoxBody *body, GtkTextIter *at, bool ends, in
 //   move did not yet leave its offset, by cursor positions (clusters kept whole) and, by
 //   words, to the next word's edge where the text has none at the cut;
 // - End on a line that the cut ends, on the line's last character, as on any wrapped line;
-// - by paragraphs, as GTK moves in the whole text, from where the move began;
+// - by display lines (Up, Down) next to a cut, to GTK's virtual cursor x on the line
+//   the whole text would give (LineMove); by paragraphs, as GTK moves in the whole text,
+//   from where the move began;
 // - any other move, at the start of the line after the cut.
 static bool MendCaret(const BoxBody *body, GtkTextView *view, GtkTextIter *at, GtkMovementStep step,
                       int count, int before)

@@ -36,11 +36,10 @@ struct _TellboxBoxWindow
     gchar *text;  // as UTF-8
     BoxBody body; // the text in the view (box_body.h)
     GtkWidget *button;
-    BoxWidgets widgets;   // as measured
-    GtkWidget *layout;    // the window's child
-    BoxMeasures measures; // what its plan is made from
-    BoxText *measured;    // the text's leading part as measured for its plans
-    int scrollBar;
+    BoxWidgets widgets;    // as measured
+    GtkWidget *layout;     // the window's child
+    BoxMeasures measures;  // what its plan is made from
+    BoxText *measured;     // the text's leading part as measured for its plans
     BoxBound bound;        // its plan, kept at run time (box_bound.h)
     bool gtkDrawsTitleBar; // decided as it is realized
     bool planned;          // its first plan is made and applied
@@ -226,7 +225,7 @@ static void ApplyPlan(TellboxBoxWindow *self)
         widgets.icon = nullptr;
     }
     gtk_widget_set_size_request(widgets.button, plan.buttonWidth, -1);
-    HoldToArea(&self->bound, self->scrollBar);
+    HoldToArea(&self->bound, self->measures.scrollBar);
     gtk_widget_set_size_request(self->layout, plan.leastWidth, -1);
 }
 
@@ -305,7 +304,6 @@ static void PlanAndRealize(TellboxBoxWindow *self)
     const GdkRectangle reserved = InsideFrame(facts.workArea, reserve);
     BoxMeasures &measures = self->measures;
     measures = MeasureBox(self->widgets, self->title, reserved, kBorder, kSpacing, kButtonWidth);
-    self->scrollBar = measures.scrollBar;
     BoxBound &bound = self->bound;
     bound.window = window;
     bound.scrolled = self->widgets.scrolled;
